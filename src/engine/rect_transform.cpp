@@ -1,0 +1,96 @@
+#include "engine/rect_transform.h"
+
+namespace engine {
+
+namespace {
+const RectTransform* ParentRect(const SceneObject& o) {
+    const SceneObject* p = o.Parent();
+    return p ? p->rectTransform() : nullptr;
+}
+} // namespace
+
+Vec2 RectTransform::ParentSize() const {
+    const RectTransform* pr = ParentRect(gameObject());
+    return pr ? pr->Size() : Vec2{0, 0};
+}
+
+Vec2 RectTransform::ParentPivot() const {
+    const RectTransform* pr = ParentRect(gameObject());
+    return pr ? pr->pivot : Vec2{0.5f, 0.5f};
+}
+
+Vec2 RectTransform::Size() const {
+    if (auto* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->IsRootCanvas())
+        return REFERENCE_SIZE;
+    const Vec2 ps = ParentSize();
+    return ps * (anchorMax - anchorMin) + sizeDelta;
+}
+
+void RectTransform::SetSize(Vec2 size) {
+    const Vec2 ps = ParentSize();
+    sizeDelta = size - ps * (anchorMax - anchorMin);
+}
+
+Rect RectTransform::LocalRect() const {
+    const Vec2 s = Size();
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+Vec2 RectTransform::ComputeLocalPosition() const {
+    if (auto* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
+        // A root canvas always covers the reference area, its pivot at the centre.
+        return REFERENCE_SIZE * 0.5f;
+    }
+    const RectTransform* pr = ParentRect(gameObject());
+    if (!pr) return anchoredPosition;
+    const Vec2 ps = pr->Size();
+    const Vec2 parentMin = -(pr->pivot * ps);
+    const Vec2 anchorRef = anchorMin + (anchorMax - anchorMin) * pivot;
+    return parentMin + ps * anchorRef + anchoredPosition;
+}
+
+void RectTransform::SetFromLocalPosition(Vec2 local) {
+    const RectTransform* pr = ParentRect(gameObject());
+    if (!pr) {
+        anchoredPosition = local;
+        return;
+    }
+    const Vec2 ps = pr->Size();
+    const Vec2 parentMin = -(pr->pivot * ps);
+    const Vec2 anchorRef = anchorMin + (anchorMax - anchorMin) * pivot;
+    anchoredPosition = local - (parentMin + ps * anchorRef);
+}
+
+void RectTransform::WorldCorners(Vec2 out[4]) const {
+    const Rect r = LocalRect();
+    const Affine m = gameObject().LocalToWorld();
+    out[0] = m.Apply({r.x, r.y});
+    out[1] = m.Apply({r.x + r.w, r.y});
+    out[2] = m.Apply({r.x + r.w, r.y + r.h});
+    out[3] = m.Apply({r.x, r.y + r.h});
+}
+
+Rect RectTransform::WorldRect() const {
+    Vec2 c[4];
+    WorldCorners(c);
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, c[i].x);
+        x1 = std::max(x1, c[i].x);
+        y0 = std::min(y0, c[i].y);
+        y1 = std::max(y1, c[i].y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Canvas::IsRootCanvas() const {
+    for (const SceneObject* p = gameObject().Parent(); p; p = p->Parent())
+        if (p->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+void Canvas::Awake() {
+    if (!gameObject().rectTransform()) gameObject().AddComponent<RectTransform>();
+}
+
+} // namespace engine
