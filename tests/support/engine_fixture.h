@@ -11,7 +11,7 @@
 namespace ruvi_test {
 
 class EngineTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         engine::Log::SetEcho(false);
         logStart = engine::Log::LastSeq();
