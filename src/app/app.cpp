@@ -1,0 +1,118 @@
+#include "app/app.h"
+
+#include "app/automation.h"
+#include "app/front_end.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "scenes/scenes.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+namespace app {
+
+namespace {
+
+const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
+
+  --headless            no window; time is virtual
+  --automation          read JSON commands from standard input (with --headless)
+  --size WxH            window size in pixels, portrait (default 540x960)
+  --scene NAME          the scene to open first
+  --seed N              deterministic random numbers (tests, replays)
+  --data-dir DIR        where stored settings and the log file live
+  --frames N            headless without --automation: frames to run (default 60)
+  --help                this text
+)";
+
+bool ParseInt(const std::string& s, long long& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e;
+}
+
+} // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+    auto value = [&](size_t& i, const std::string& flag, std::string& out) {
+        const std::string& a = args[i];
+        if (a.size() > flag.size() && a.compare(0, flag.size() + 1, flag + "=") == 0) {
+            out = a.substr(flag.size() + 1);
+            return true;
+        }
+        if (i + 1 >= args.size()) {
+            error = flag + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    auto is = [](const std::string& a, const std::string& flag) {
+        return a == flag || a.rfind(flag + "=", 0) == 0;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--automation") {
+            o.automation = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (is(a, "--size")) {
+            if (!value(i, "--size", v)) return false;
+            const size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 90 ||
+                h < 160 || w > 8192 || h > 8192) {
+                error = "--size wants WxH, for example 540x960";
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (is(a, "--scene")) {
+            if (!value(i, "--scene", o.scene)) return false;
+        } else if (is(a, "--seed")) {
+            if (!value(i, "--seed", v)) return false;
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0) {
+                error = "--seed wants a whole number";
+                return false;
+            }
+            o.seed = static_cast<unsigned long long>(n);
+        } else if (is(a, "--data-dir")) {
+            if (!value(i, "--data-dir", o.dataDir)) return false;
+        } else if (is(a, "--frames")) {
+            if (!value(i, "--frames", v)) return false;
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0 || n > 1000000) {
+                error = "--frames wants a whole number";
+                return false;
+            }
+            o.frames = static_cast<int>(n);
+        } else {
+            o.rest.push_back(a); // left for the services' own flags
+        }
+    }
+    if (o.automation && !o.headless) o.headless = true; // the driver always runs on virtual time
+    return true;
+}
+
+int RunApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    AppOptions opts;
+    std::string error;
+    if (!ParseOptions(args, opts, error)) {
+        std::fprintf(stderr, "ruvi: %s\n%s", error.c_str(), USAGE);
+        return 2;
+    }
+    if (opts.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    return RunFrontEnd(opts);
+}
+
+} // namespace app

@@ -578,7 +578,9 @@ void Engine::ProcessTriggers() {
             TriggerArea* a = areas[i];
             TriggerArea* b = areas[j];
             if (a->owner() == b->owner() || !a->Overlaps(*b)) continue;
-            auto key = std::minmax(a->LifeBlock().get(), b->LifeBlock().get());
+            const Object::Life* la = a->LifeBlock().get();
+            const Object::Life* lb = b->LifeBlock().get();
+            const std::pair<const Object::Life*, const Object::Life*> key = la < lb ? std::pair(la, lb) : std::pair(lb, la);
             now.insert(key);
             auto it = contacts_.find(key);
             if (it == contacts_.end()) {

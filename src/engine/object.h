@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,8 @@ public:
     // Enabled, on an active object, and not waiting for destruction.
     bool isActiveAndEnabled() const;
     virtual const char* TypeName() const { return "Component"; }
+    // What the automation driver's dump shows of this component (texts, colours, flags).
+    virtual void Describe(nlohmann::json& /*out*/) const {}
 
     // Lifecycle, in this order: Awake (once, when first on an active object), OnEnable,
     // Start (once, before the first Update), Update every frame, OnDisable, OnDestroy.

@@ -1,0 +1,17 @@
+// Opens a window, presents one frame and exits: what any SDL program pays to start.
+#include <SDL.h>
+
+int main(int, char**) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960, 0);
+    if (!w) return 1;
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    if (r) {
+        SDL_RenderClear(r);
+        SDL_RenderPresent(r);
+        SDL_DestroyRenderer(r);
+    }
+    SDL_DestroyWindow(w);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,320 @@
+#include "app/automation.h"
+
+#include "engine/graphic.h"
+#include "engine/log.h"
+#include "engine/rect_transform.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace app {
+
+using engine::Engine;
+using engine::Log;
+using engine::SceneObject;
+using engine::Vec2;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+constexpr double MAX_STEP_SECONDS = 24 * 3600.0; // a day of virtual time per command at most
+
+Json Fail(const std::string& error) { return Json{{"ok", false}, {"error", error}}; }
+Json Ok() { return Json{{"ok", true}}; }
+
+Json VecJson(Vec2 v) { return Json::array({std::round(v.x * 100) / 100, std::round(v.y * 100) / 100}); }
+
+// A required text member, or an error naming it.
+bool TextField(const Json& cmd, const char* key, std::string& out, std::string& error) {
+    auto it = cmd.find(key);
+    if (it == cmd.end()) {
+        error = std::string("missing field '") + key + "'";
+        return false;
+    }
+    if (!it->is_string()) {
+        error = std::string("field '") + key + "' must be a string";
+        return false;
+    }
+    out = it->get<std::string>();
+    return true;
+}
+
+bool NumberField(const Json& cmd, const char* key, double& out) {
+    auto it = cmd.find(key);
+    if (it == cmd.end() || !it->is_number()) return false;
+    out = it->get<double>();
+    return std::isfinite(out);
+}
+
+} // namespace
+
+AutomationDriver::AutomationDriver(Engine& engine) : engine_(engine), logCursor_(Log::LastSeq()) {}
+
+Json AutomationDriver::Handle(const std::string& line) {
+    Json cmd;
+    try {
+        cmd = Json::parse(line);
+    } catch (const std::exception& e) {
+        return Fail(std::string("bad JSON: ") + e.what());
+    }
+    if (!cmd.is_object()) return Fail("a command must be a JSON object");
+    try {
+        return Dispatch(cmd);
+    } catch (const std::exception& e) {
+        // A command with members of the wrong type, for example; the app goes on.
+        return Fail(std::string("command failed: ") + e.what());
+    }
+}
+
+void AutomationDriver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Handle(line).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        out.flush();
+    }
+}
+
+Json AutomationDriver::Dispatch(const Json& cmd) {
+    auto it = cmd.find("cmd");
+    if (it == cmd.end()) return Fail("missing field 'cmd'");
+    if (!it->is_string()) return Fail("field 'cmd' must be a string");
+    const std::string name = it->get<std::string>();
+    if (name == "step") return Step(cmd);
+    if (name == "wait") return WaitFor(cmd);
+    if (name == "tap" || name == "press" || name == "release") return Pointer(cmd, name);
+    if (name == "type") return Type(cmd);
+    if (name == "dump") return Dump(cmd);
+    if (name == "scene") return Json{{"ok", true}, {"scene", engine_.ActiveSceneName()}};
+    if (name == "load") {
+        std::string scene, error;
+        if (!TextField(cmd, "scene", scene, error)) return Fail(error);
+        if (!engine_.HasScene(scene)) return Fail("no scene named '" + scene + "'");
+        engine_.LoadSceneNow(scene);
+        return Json{{"ok", true}, {"scene", engine_.ActiveSceneName()}};
+    }
+    if (name == "logs") return Logs(cmd);
+    if (name == "prefs") {
+        if (!prefsProvider) return Fail("stored settings are not available");
+        return Json{{"ok", true}, {"prefs", prefsProvider()}};
+    }
+    if (name == "call") return Call(cmd);
+    if (name == "background") {
+        auto on = cmd.find("on");
+        if (on == cmd.end() || !on->is_boolean()) return Fail("missing boolean field 'on'");
+        engine_.SetBackground(on->get<bool>());
+        return Json{{"ok", true}, {"background", engine_.InBackground()}};
+    }
+    if (name == "screenshot") {
+        std::string file, error;
+        if (!TextField(cmd, "file", file, error)) return Fail(error);
+        if (!screenshotter) return Fail("screenshots are not available");
+        if (!screenshotter(file, error)) return Fail(error);
+        return Json{{"ok", true}, {"file", file}};
+    }
+    if (name == "quit") {
+        quit_ = true;
+        engine_.quitRequested = true;
+        return Ok();
+    }
+    return Fail("unknown command '" + name + "'");
+}
+
+Json AutomationDriver::Step(const Json& cmd) {
+    double seconds = 0, frames = 0;
+    if (NumberField(cmd, "frames", frames)) {
+        if (frames < 0 || frames > MAX_STEP_SECONDS * 60) return Fail("'frames' out of range");
+        engine_.StepFrames(static_cast<int>(frames));
+    } else if (NumberField(cmd, "seconds", seconds)) {
+        if (seconds < 0 || seconds > MAX_STEP_SECONDS) return Fail("'seconds' out of range");
+        engine_.Step(seconds);
+    } else {
+        return Fail("step needs 'seconds' or 'frames'");
+    }
+    return Json{{"ok", true}, {"time", engine::Time::time()}, {"frame", engine::Time::frameCount()}};
+}
+
+namespace {
+// The text an object shows, from whichever of its components describes one.
+std::string TextOf(const SceneObject& o) {
+    for (const auto& c : o.Components()) {
+        Json d = Json::object();
+        c->Describe(d);
+        if (auto t = d.find("text"); t != d.end() && t->is_string()) return t->get<std::string>();
+    }
+    return {};
+}
+} // namespace
+
+Json AutomationDriver::WaitFor(const Json& cmd) {
+    std::string logFragment, path, text;
+    const bool byLog = cmd.contains("log") && cmd["log"].is_string();
+    if (byLog) logFragment = cmd["log"].get<std::string>();
+    const bool byText = cmd.contains("path") && cmd["path"].is_string() && cmd.contains("text") && cmd["text"].is_string();
+    if (byText) {
+        path = cmd["path"].get<std::string>();
+        text = cmd["text"].get<std::string>();
+    }
+    if (!byLog && !byText) return Fail("wait needs 'log', or 'path' and 'text'");
+    double timeout = 10;
+    NumberField(cmd, "timeout", timeout);
+    const uint64_t from = Log::LastSeq();
+    const auto start = std::chrono::steady_clock::now();
+    auto met = [&] {
+        if (byLog && Log::Contains(logFragment, from)) return true;
+        if (byText) {
+            const SceneObject* o = Resolve(path);
+            if (o && TextOf(*o) == text) return true;
+        }
+        return false;
+    };
+    uint64_t frames = 0;
+    while (!met()) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > timeout) return Json{{"ok", false}, {"error", "timed out"}, {"frames", frames}};
+        engine_.StepFrames(1);
+        ++frames;
+    }
+    return Json{{"ok", true}, {"frames", frames}, {"time", engine::Time::time()}};
+}
+
+SceneObject* AutomationDriver::Resolve(const std::string& path) const {
+    if (SceneObject* o = engine_.Find(path)) return o;
+    return engine_.Find(path, true);
+}
+
+bool AutomationDriver::PointOf(const Json& cmd, Vec2& p, std::string& error) const {
+    double x = 0, y = 0;
+    if (NumberField(cmd, "x", x) && NumberField(cmd, "y", y)) {
+        p = {static_cast<float>(x), static_cast<float>(y)};
+        return true;
+    }
+    std::string path;
+    if (!TextField(cmd, "path", path, error)) {
+        error = "needs 'path', or 'x' and 'y'";
+        return false;
+    }
+    const SceneObject* o = engine_.Find(path);
+    if (!o) {
+        error = engine_.Find(path, true) ? "object '" + path + "' is not active" : "no such object '" + path + "'";
+        return false;
+    }
+    if (auto* rt = o->rectTransform()) {
+        p = rt->WorldRect().Center();
+    } else {
+        p = o->Position();
+    }
+    return true;
+}
+
+Json AutomationDriver::Pointer(const Json& cmd, const std::string& kind) {
+    Vec2 p;
+    std::string error;
+    if (!PointOf(cmd, p, error)) return Fail(error);
+    const SceneObject* hit = engine_.RaycastAt(p);
+    if (kind == "tap") {
+        engine_.Tap(p);
+    } else {
+        engine_.QueuePointer({kind == "press" ? engine::PointerAction::Down : engine::PointerAction::Up, 0, p});
+    }
+    engine_.StepFrames(1); // the input phase of the next frame delivers it
+    Json out{{"ok", true}, {"x", p.x}, {"y", p.y}};
+    out["hit"] = hit ? Json(hit->Path()) : Json(nullptr);
+    return out;
+}
+
+Json AutomationDriver::Type(const Json& cmd) {
+    std::string path, text, error;
+    if (!TextField(cmd, "path", path, error) || !TextField(cmd, "text", text, error)) return Fail(error);
+    SceneObject* o = engine_.Find(path);
+    if (!o) return Fail("no such object '" + path + "'");
+    for (const auto& c : o->Components()) {
+        if (c->HasMethod("__type")) {
+            c->CallMethod("__type", text);
+            engine_.StepFrames(1);
+            return Ok();
+        }
+    }
+    return Fail("object '" + path + "' does not take typed text");
+}
+
+Json AutomationDriver::DumpObject(const SceneObject& o) {
+    Json j{{"name", o.name}, {"active", o.activeSelf()}, {"activeInHierarchy", o.activeInHierarchy()}};
+    if (o.tag != "Untagged") j["tag"] = o.tag;
+    j["position"] = VecJson(o.Position());
+    if (auto* rt = o.rectTransform()) {
+        const auto r = rt->WorldRect();
+        j["rect"] = Json::array({std::round(r.x * 100) / 100, std::round(r.y * 100) / 100,
+                                 std::round(r.w * 100) / 100, std::round(r.h * 100) / 100});
+    }
+    if (o.LocalScale() != Vec2{1, 1}) j["scale"] = VecJson(o.LocalScale());
+    Json comps = Json::array();
+    for (const auto& c : o.Components()) {
+        if (c->IsDestroyPending()) continue;
+        comps.push_back(c->TypeName());
+        Json d = Json::object();
+        c->Describe(d);
+        for (auto& [k, v] : d.items()) j[k] = v;
+        if (!c->enabled()) j["disabled"].push_back(c->TypeName());
+    }
+    j["components"] = comps;
+    if (o.ChildCount()) {
+        Json kids = Json::array();
+        for (const auto& ch : o.Children())
+            if (!ch->IsDestroyPending()) kids.push_back(DumpObject(*ch));
+        j["children"] = kids;
+    }
+    return j;
+}
+
+Json AutomationDriver::Dump(const Json& cmd) {
+    Json out{{"ok", true}, {"scene", engine_.ActiveSceneName()}};
+    if (cmd.contains("path")) {
+        if (!cmd["path"].is_string()) return Fail("field 'path' must be a string");
+        const SceneObject* o = Resolve(cmd["path"].get<std::string>());
+        if (!o) return Fail("no such object '" + cmd["path"].get<std::string>() + "'");
+        out["tree"] = DumpObject(*o);
+        return out;
+    }
+    Json roots = Json::array();
+    for (SceneObject* r : engine_.Roots()) {
+        Json d = DumpObject(*r);
+        if (r->IsPersistent()) d["persistent"] = true;
+        roots.push_back(std::move(d));
+    }
+    out["tree"] = roots;
+    return out;
+}
+
+Json AutomationDriver::Logs(const Json& cmd) {
+    uint64_t from = logCursor_;
+    double f = 0;
+    if (NumberField(cmd, "from", f) && f >= 0) from = static_cast<uint64_t>(f);
+    Json lines = Json::array();
+    uint64_t last = from;
+    for (const auto& l : Log::Since(from)) {
+        lines.push_back(Json{{"seq", l.seq}, {"level", engine::LevelName(l.level)}, {"text", l.text}});
+        last = l.seq;
+    }
+    logCursor_ = std::max(logCursor_, last);
+    return Json{{"ok", true}, {"lines", lines}, {"last", last}};
+}
+
+Json AutomationDriver::Call(const Json& cmd) {
+    std::string object, method, error;
+    if (!TextField(cmd, "object", object, error) || !TextField(cmd, "method", method, error)) return Fail(error);
+    std::string arg;
+    if (cmd.contains("arg")) {
+        if (cmd["arg"].is_string())
+            arg = cmd["arg"].get<std::string>();
+        else
+            arg = cmd["arg"].dump(); // a host passes text; an object argument goes as its JSON
+    }
+    SceneObject* o = engine_.Find(object);
+    if (!o) return Fail("no such object '" + object + "'");
+    if (!o->SendMessage(method, arg)) return Fail("object '" + object + "' has no method '" + method + "'");
+    return Ok();
+}
+
+} // namespace app

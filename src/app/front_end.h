@@ -1,0 +1,11 @@
+// Front ends: the window (real clock, SDL drawing and input), headless runs of a number of
+// frames, and the automation driver on standard input (virtual clock).
+#pragma once
+
+#include "app/app.h"
+
+namespace app {
+
+int RunFrontEnd(const AppOptions& opts);
+
+} // namespace app
