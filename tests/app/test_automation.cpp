@@ -67,7 +67,9 @@ TEST(AutomationDriver, AnswersEveryLineIncludingBadOnes) {
     for (const auto& a : r.answers) {
         ASSERT_TRUE(a.is_object());
         ASSERT_TRUE(a.contains("ok"));
-        if (!a["ok"].get<bool>()) EXPECT_TRUE(a["error"].is_string());
+        if (!a["ok"].get<bool>()) {
+            EXPECT_TRUE(a["error"].is_string());
+        }
     }
     EXPECT_EQ(r.answers[0]["scene"], "Demo");
     EXPECT_NE(r.answers[1]["error"].get<std::string>().find("bad JSON"), std::string::npos);
