@@ -15,7 +15,9 @@ int SextetOf(char c) {
     return -1;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 } // namespace
 
@@ -57,7 +59,8 @@ Result<std::string> Base64Decode(std::string_view text) {
     }
     if (clean.size() % 4 != 0) return Fail("invalid Base64 length " + std::to_string(clean.size()));
     size_t padding = 0;
-    while (padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
+    while (padding < clean.size() && clean[clean.size() - 1 - padding] == '=')
+        ++padding;
     if (padding > 2) return Fail("invalid Base64 padding");
     if (clean.find('=') < clean.size() - padding) return Fail("invalid Base64 padding");
 
@@ -67,7 +70,8 @@ Result<std::string> Base64Decode(std::string_view text) {
         const bool last = i + 4 == clean.size();
         const size_t pad = last ? padding : 0;
         uint32_t v = 0;
-        for (size_t k = 0; k < 4; ++k) v = (v << 6) | (k < 4 - pad ? SextetOf(clean[i + k]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            v = (v << 6) | (k < 4 - pad ? SextetOf(clean[i + k]) : 0);
         // The unused low bits of a padded group must be zero, or two texts would mean one value.
         if ((pad == 1 && (v & 0xFF) != 0) || (pad == 2 && (v & 0xFFFF) != 0))
             return Fail("invalid Base64: non-zero padding bits");

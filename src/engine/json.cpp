@@ -19,9 +19,12 @@ bool TooDeep(std::string_view text) {
     bool inString = false, escaped = false;
     for (const char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -41,7 +44,7 @@ Result<J> ParseAny(std::string_view text) {
     if (node.is_discarded()) {
         // Find where it broke for the log, without letting the exception out.
         try {
-            (void)J::parse(text.begin(), text.end());
+            [[maybe_unused]] J thrown = J::parse(text.begin(), text.end());
         } catch (const std::exception& e) {
             return Fail(e.what());
         }
@@ -52,22 +55,40 @@ Result<J> ParseAny(std::string_view text) {
 
 const char* TypeName(const Json& node) {
     switch (node.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::binary: return "binary";
-    case Json::value_t::discarded: return "discarded";
-    default: return "a number";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::object:
+        return "an object";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::boolean:
+        return "a boolean";
+    case Json::value_t::binary:
+        return "binary";
+    case Json::value_t::discarded:
+        return "discarded";
+    default:
+        return "a number";
     }
 }
 
-bool IsStringNode(const Json& n) { return n.is_string(); }
-bool IsNumberNode(const Json& n) { return n.is_number(); }
-bool IsBoolNode(const Json& n) { return n.is_boolean(); }
-bool IsObjectNode(const Json& n) { return n.is_object(); }
-bool IsArrayNode(const Json& n) { return n.is_array(); }
+bool IsStringNode(const Json& n) {
+    return n.is_string();
+}
+bool IsNumberNode(const Json& n) {
+    return n.is_number();
+}
+bool IsBoolNode(const Json& n) {
+    return n.is_boolean();
+}
+bool IsObjectNode(const Json& n) {
+    return n.is_object();
+}
+bool IsArrayNode(const Json& n) {
+    return n.is_array();
+}
 
 template <class Int>
 bool ToInteger(const Json& n, Int& out) {
@@ -95,10 +116,16 @@ bool ToInteger(const Json& n, Int& out) {
 
 } // namespace
 
-Result<Json> ParseJson(std::string_view text) { return ParseAny<Json>(text); }
-Result<OrderedJson> ParseOrderedJson(std::string_view text) { return ParseAny<OrderedJson>(text); }
+Result<Json> ParseJson(std::string_view text) {
+    return ParseAny<Json>(text);
+}
+Result<OrderedJson> ParseOrderedJson(std::string_view text) {
+    return ParseAny<OrderedJson>(text);
+}
 
-std::string DumpJson(const Json& node) { return node.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string DumpJson(const Json& node) {
+    return node.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 std::string DumpJson(const OrderedJson& node) {
     return node.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
@@ -121,14 +148,17 @@ const Json* JsonRecord::Member(std::string_view key) const {
     return &*it;
 }
 
-bool JsonRecord::Has(std::string_view key) const { return Member(key) != nullptr; }
+bool JsonRecord::Has(std::string_view key) const {
+    return Member(key) != nullptr;
+}
 
-const Json* JsonRecord::Typed(std::string_view key, const char* expected, bool (*matches)(const Json&)) const {
+const Json* JsonRecord::Typed(std::string_view key, const char* expected,
+                              bool (*matches)(const Json&)) const {
     const Json* m = Member(key);
     if (m == nullptr) return nullptr;
     if (matches(*m)) return m;
-    Log::Warning("[Json] " + (context.empty() ? std::string() : context + ".") + std::string(key) +
-                 " is " + TypeName(*m) + ", expected " + expected + "; read as absent");
+    Log::Warning("[Json] " + (context.empty() ? std::string() : context + ".") + std::string(key) + " is " +
+                 TypeName(*m) + ", expected " + expected + "; read as absent");
     return nullptr;
 }
 
@@ -191,7 +221,8 @@ std::vector<JsonRecord> JsonRecord::Array(std::string_view key) const {
     if (m == nullptr) return out;
     const std::string child = context.empty() ? std::string(key) : context + "." + std::string(key);
     out.reserve(m->size());
-    for (const Json& element : *m) out.emplace_back(element, child + "[]");
+    for (const Json& element : *m)
+        out.emplace_back(element, child + "[]");
     return out;
 }
 

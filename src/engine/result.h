@@ -14,7 +14,9 @@ struct Failure {
     std::string message;
 };
 
-inline Failure Fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure Fail(std::string message) {
+    return Failure{std::move(message)};
+}
 
 template <class T>
 class [[nodiscard]] Result {

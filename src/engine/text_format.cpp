@@ -44,7 +44,9 @@ std::string FixedDecimals(float value, int decimals) {
     return digits;
 }
 
-std::string RoundedWhole(float value) { return FixedDecimals(value, 0); }
+std::string RoundedWhole(float value) {
+    return FixedDecimals(value, 0);
+}
 
 std::string GroupedWhole(double value) {
     if (!std::isfinite(value)) value = 0.0;
@@ -73,7 +75,9 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -153,7 +157,8 @@ std::optional<Instant> ParseIsoDateTime(std::string_view text) {
                     s.Take(s.Peek());
                 }
                 if (digits == 0) return std::nullopt;
-                for (int i = digits; i < 3; ++i) millis *= 10;
+                for (int i = digits; i < 3; ++i)
+                    millis *= 10;
             }
         }
         if (hour > 23 || minute > 59 || second > 59) return std::nullopt;

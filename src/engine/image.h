@@ -1,0 +1,31 @@
+// Pictures from bytes: PNG and JPEG decoded to RGBA (banners, QR codes, gallery screenshots)
+// and RGBA encoded to PNG (screenshots of the screen). The bytes come from the network or the
+// gallery, so sizes are checked before anything large is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/result.h"
+
+namespace engine {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; // width * height * 4 bytes, rows top to bottom
+};
+
+struct ImageLimits {
+    int maxWidth = 4096;
+    int maxHeight = 4096;
+    size_t maxInputBytes = 16u << 20;
+};
+
+// PNG or JPEG only; anything else, a broken file or one over the limits is a failure.
+Result<Image> DecodeImage(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Result<std::vector<uint8_t>> EncodePng(const Image& image);
+
+} // namespace engine

@@ -1,0 +1,89 @@
+#include "engine/image.h"
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+using namespace engine;
+
+namespace {
+
+Image Checker(int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            img.rgba.insert(img.rgba.end(),
+                            {v, static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 40), 200});
+        }
+    return img;
+}
+
+std::vector<uint8_t> Jpeg(const Image& img) {
+    std::vector<uint8_t> out;
+    stbi_write_jpg_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
+            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, img.width, img.height, 4, img.rgba.data(), 90);
+    return out;
+}
+
+} // namespace
+
+TEST(Image, PngRoundTripAndJpegDecode) {
+    const Image original = Checker(5, 3);
+    auto png = EncodePng(original);
+    ASSERT_TRUE(png.ok()) << png.error();
+    auto decoded = DecodeImage(*png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->width, 5);
+    EXPECT_EQ(decoded->height, 3);
+    EXPECT_EQ(decoded->rgba, original.rgba);
+
+    auto jpeg = DecodeImage(Jpeg(Checker(16, 8)));
+    ASSERT_TRUE(jpeg.ok()) << jpeg.error();
+    EXPECT_EQ(jpeg->width, 16);
+    EXPECT_EQ(jpeg->height, 8);
+    EXPECT_EQ(jpeg->rgba.size(), 16u * 8u * 4u);
+    EXPECT_EQ(jpeg->rgba[3], 255); // JPEG has no alpha
+}
+
+TEST(Image, LimitsAndBadInputAreErrors) {
+    const std::vector<uint8_t> png = EncodePng(Checker(40, 20)).value_or({});
+    ASSERT_FALSE(png.empty());
+    std::vector<uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    std::vector<uint8_t> fakePng = png;
+    fakePng[17] = 0x01; // the header now says 65576 pixels wide
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ImageLimits limits;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"too wide", png, {39, 4096, 16u << 20}, "over the limit of 39x4096"},
+        {"too tall", png, {4096, 19, 16u << 20}, "over the limit"},
+        {"too many bytes", png, {4096, 4096, png.size() - 1}, "bytes is over the limit"},
+        {"header claims a huge picture", fakePng, {}, "over the limit"},
+        {"truncated", truncated, {}, "unreadable image"},
+        {"gif", gif, {}, "not a PNG or JPEG"},
+        {"empty", {}, {}, "no image data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = DecodeImage(c.bytes, c.limits);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_NE(decoded.error().find(c.reason), std::string::npos) << decoded.error();
+    }
+    EXPECT_TRUE(DecodeImage(png, {40, 20, png.size()}).ok()); // exactly at the limits
+
+    Image mismatched = Checker(2, 2);
+    mismatched.rgba.pop_back();
+    EXPECT_FALSE(EncodePng(mismatched).ok());
+}
