@@ -14,6 +14,9 @@ class Renderer;
 class Graphic : public Component {
 public:
     Color color = Color::White();
+    // Multiplied into `color` when drawn: the look a button gives its graphic while pressed
+    // or disabled, kept apart so that game code can set `color` freely.
+    Color tint = Color::White();
     bool raycastTarget = true;
 
     // Inside the object's rectangle (through its whole transform); false without one.

@@ -1,0 +1,26 @@
+// Font metrics in canvas units for laying out text: the packaged DejaVu Sans (regular and
+// bold). Layout never depends on the output size, so a text wraps the same way in the
+// window, in a screenshot and in a headless test.
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+class Font {
+public:
+    // Width of a run of UTF-8 text at the given size (canvas units).
+    static float Measure(std::string_view utf8, float size, bool bold);
+    // Advance of one code point.
+    static float Advance(char32_t codePoint, float size, bool bold);
+    // Height of a line box (ascent plus descent) and the distance between baselines.
+    static float Height(float size);
+    static float LineSkip(float size);
+    // False when the font files could not be loaded; metrics are then estimated.
+    static bool Available();
+};
+
+// Decodes one code point at `i` and advances `i`; invalid bytes read as U+FFFD.
+char32_t NextCodePoint(std::string_view utf8, size_t& i);
+
+} // namespace engine

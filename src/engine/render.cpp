@@ -1,0 +1,73 @@
+#include "engine/render.h"
+
+#include "engine/engine.h"
+#include "engine/graphic.h"
+#include "engine/log.h"
+
+#include <stb_image_write.h>
+
+#include <atomic>
+
+namespace engine {
+
+namespace {
+std::atomic<uint64_t> g_nextBitmapId{1};
+} // namespace
+
+Bitmap::Bitmap(int width, int height, std::vector<uint8_t> rgba)
+    : width_(width), height_(height), rgba_(std::move(rgba)), id_(g_nextBitmapId++) {}
+
+Viewport Viewport::Fit(int w, int h) {
+    Viewport v;
+    v.outputWidth = w;
+    v.outputHeight = h;
+    if (w <= 0 || h <= 0) return v;
+    v.scale = std::min(w / REFERENCE_SIZE.x, h / REFERENCE_SIZE.y);
+    v.offset = {(w - REFERENCE_SIZE.x * v.scale) / 2, (h - REFERENCE_SIZE.y * v.scale) / 2};
+    return v;
+}
+
+void Renderer::DrawBitmap(const Bitmap& bitmap, const Vec2 corners[4], Color tint) {
+    const Vertex v[4] = {{corners[0], tint, {0, 1}},
+                         {corners[1], tint, {1, 1}},
+                         {corners[2], tint, {1, 0}},
+                         {corners[3], tint, {0, 0}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    DrawTriangles(v, idx, &bitmap);
+}
+
+bool Renderer::SavePng(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!ReadPixels(rgba, w, h) || w <= 0 || h <= 0) {
+        Log::Error("[Render] no pixels to save to " + path);
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+        Log::Error("[Render] cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+void DrawScene(const Engine& engine, Renderer& renderer) {
+    for (const DrawItem& item : CollectDrawList(engine)) {
+        if (item.alpha <= 0.001f) continue;
+        item.graphic->Draw(renderer, item.alpha);
+    }
+}
+
+void RenderFrame(const Engine& engine, Renderer& renderer, Color clear) {
+    renderer.BeginFrame(clear);
+    DrawScene(engine, renderer);
+    renderer.EndFrame();
+}
+
+bool RenderToPng(const Engine& engine, const std::string& path, int width, int height, Color clear) {
+    auto renderer = CreateSoftwareRenderer(width, height);
+    if (!renderer) return false;
+    RenderFrame(engine, *renderer, clear);
+    return renderer->SavePng(path);
+}
+
+} // namespace engine

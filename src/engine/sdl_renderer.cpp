@@ -1,0 +1,300 @@
+#include "engine/sdl_renderer.h"
+
+#include "engine/font_sdl.h"
+#include "engine/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// Text and bitmaps not drawn for this many frames give their textures back.
+constexpr uint64_t TEXT_KEEP_FRAMES = 300;
+constexpr uint64_t BITMAP_KEEP_FRAMES = 600;
+constexpr size_t TEXT_CACHE_LIMIT = 2048;
+constexpr float MAX_TEXT_PX = 1024;
+
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f);
+}
+SDL_Color ToSdl(Color c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+} // namespace
+
+std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // No vsync: the window front end paces frames itself.
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!r) {
+        Log::Warning(std::string("[Render] no accelerated renderer (") + SDL_GetError() +
+                     "); drawing in software");
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!r) {
+        Log::Error(std::string("[Render] cannot create a renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer());
+    out->renderer_ = r;
+    out->presents_ = true;
+    out->Setup();
+    return out;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::Software(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        Log::Error("[Render] bad software renderer size " + std::to_string(width) + "x" +
+                   std::to_string(height));
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+    if (!r) {
+        Log::Error(std::string("[Render] cannot create the software renderer: ") + SDL_GetError());
+        if (s) SDL_FreeSurface(s);
+        return nullptr;
+    }
+    auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer());
+    out->renderer_ = r;
+    out->surface_ = s;
+    out->Setup();
+    return out;
+}
+
+void SdlRenderer::Setup() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    viewport_ = Viewport::Fit(w, h);
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [key, t] : text_)
+        SDL_DestroyTexture(t.texture);
+    for (auto& [id, b] : bitmaps_)
+        SDL_DestroyTexture(b.texture);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+std::unique_ptr<Renderer> CreateSoftwareRenderer(int width, int height) {
+    return SdlRenderer::Software(width, height);
+}
+
+void SdlRenderer::BeginFrame(Color clear) {
+    ++frame_;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    viewport_ = Viewport::Fit(w, h);
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    const SDL_FRect canvas{viewport_.offset.x, viewport_.offset.y, REFERENCE_SIZE.x * viewport_.scale,
+                           REFERENCE_SIZE.y * viewport_.scale};
+    SDL_RenderFillRectF(renderer_, &canvas);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::EndFrame() {
+    if (presents_) SDL_RenderPresent(renderer_);
+    if (frame_ % 60 == 0 || text_.size() > TEXT_CACHE_LIMIT) Evict();
+}
+
+void SdlRenderer::Evict() {
+    for (auto it = text_.begin(); it != text_.end();) {
+        if (it->second.lastFrame + TEXT_KEEP_FRAMES < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            it = text_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (text_.size() > TEXT_CACHE_LIMIT) {
+        // Many texts in a short time: keep the most recently drawn half.
+        std::vector<uint64_t> frames;
+        for (auto& [k, t] : text_)
+            frames.push_back(t.lastFrame);
+        std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
+        const uint64_t cut = frames[frames.size() / 2];
+        for (auto it = text_.begin(); it != text_.end();) {
+            if (it->second.lastFrame < cut) {
+                SDL_DestroyTexture(it->second.texture);
+                it = text_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto it = bitmaps_.begin(); it != bitmaps_.end();) {
+        if (it->second.lastFrame + BITMAP_KEEP_FRAMES < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            it = bitmaps_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SDL_Texture* SdlRenderer::BitmapTexture(const Bitmap& b) {
+    auto it = bitmaps_.find(b.id());
+    if (it != bitmaps_.end()) {
+        it->second.lastFrame = frame_;
+        return it->second.texture;
+    }
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, b.width(), b.height());
+    if (!t) {
+        Log::Error(std::string("[Render] cannot make a texture for a bitmap: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(t, nullptr, b.rgba().data(), b.width() * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    bitmaps_[b.id()] = {t, frame_};
+    return t;
+}
+
+void SdlRenderer::DrawTriangles(std::span<const Vertex> vertices, std::span<const int> indices,
+                                const Bitmap* texture) {
+    if (vertices.empty() || indices.size() < 3) return;
+    SDL_Texture* tex = texture ? BitmapTexture(*texture) : nullptr;
+    if (texture && !tex) return;
+    scratch_.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vec2 p = viewport_.CanvasToOutput(vertices[i].position);
+        scratch_[i] = {{p.x, p.y}, ToSdl(vertices[i].color), {vertices[i].uv.x, vertices[i].uv.y}};
+    }
+    SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+const SdlRenderer::TextTexture* SdlRenderer::TextTextureFor(std::string_view utf8, float px, bool bold) {
+    std::string key = std::to_string(static_cast<int>(px * 8));
+    key += bold ? 'b' : 'r';
+    key += ':';
+    key += utf8;
+    auto it = text_.find(key);
+    if (it != text_.end()) {
+        it->second.lastFrame = frame_;
+        return &it->second;
+    }
+    TTF_Font* font = detail::TtfFont(px, bold);
+    if (!font) return nullptr;
+    const std::string text(utf8);
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) {
+        Log::Warning(std::string("[Render] cannot draw a text: ") + TTF_GetError());
+        return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    TextTexture entry{t, s->w, s->h, frame_};
+    SDL_FreeSurface(s);
+    if (!t) {
+        Log::Warning(std::string("[Render] cannot make a texture for a text: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    // Drawn one texel per pixel; nearest keeps the glyph edges as FreeType made them.
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    return &text_.emplace(std::move(key), entry).first->second;
+}
+
+void SdlRenderer::DrawText(std::string_view utf8, float fontSize, bool bold, Color color,
+                           const Affine& place) {
+    if (utf8.empty() || fontSize <= 0 || color.a <= 0) return;
+    const Vec2 s = place.Scale();
+    const float perUnit = viewport_.scale * s.y; // output pixels per unit of the run's space
+    const float px = fontSize * perUnit;
+    if (px < 1) return;
+    const float used = detail::QuantizeFontPx(std::min(px, MAX_TEXT_PX));
+    const TextTexture* t = TextTextureFor(utf8, used, bold);
+    if (!t) return;
+    const SDL_Color c = ToSdl(color);
+    const bool upright = std::fabs(place.b) < 1e-4f && std::fabs(place.c) < 1e-4f && place.a > 0 &&
+                         place.d > 0 && std::fabs(s.x - s.y) < 1e-3f * s.y && px <= MAX_TEXT_PX;
+    if (upright) {
+        // One texel per pixel on whole pixels: crisp text.
+        const Vec2 tl = viewport_.CanvasToOutput(place.Apply({0, 0}));
+        const SDL_FRect dst{std::round(tl.x), std::round(tl.y), float(t->w), float(t->h)};
+        SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t->texture, c.a);
+        SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+        return;
+    }
+    // Rotated or squashed: a textured quad through the whole transform.
+    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t->texture, 255);
+    const float unitsPerTexel = fontSize / used;
+    const float lw = t->w * unitsPerTexel, lh = t->h * unitsPerTexel;
+    const Vec2 corners[4] = {{0, 0}, {lw, 0}, {lw, -lh}, {0, -lh}};
+    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 p = viewport_.CanvasToOutput(place.Apply(corners[i]));
+        v[i] = {{p.x, p.y}, c, {uvs[i][0], uvs[i][1]}};
+    }
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, t->texture, v, 4, idx, 6);
+}
+
+void SdlRenderer::ApplyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, &clips_.back());
+}
+
+void SdlRenderer::PushClip(Rect r) {
+    const Vec2 a = viewport_.CanvasToOutput({r.x, r.y + r.h}); // top-left on the output
+    const Vec2 b = viewport_.CanvasToOutput({r.x + r.w, r.y});
+    SDL_Rect rect{static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)), 0, 0};
+    rect.w = std::max(0, static_cast<int>(std::ceil(b.x)) - rect.x);
+    rect.h = std::max(0, static_cast<int>(std::ceil(b.y)) - rect.y);
+    if (!clips_.empty()) {
+        SDL_Rect both;
+        if (!SDL_IntersectRect(&clips_.back(), &rect, &both)) both = {rect.x, rect.y, 0, 0};
+        rect = both;
+    }
+    clips_.push_back(rect);
+    ApplyClip();
+}
+
+void SdlRenderer::PopClip() {
+    if (clips_.empty()) {
+        Log::Warning("[Render] PopClip without PushClip");
+        return;
+    }
+    clips_.pop_back();
+    ApplyClip();
+}
+
+bool SdlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    rgba.resize(size_t(w) * size_t(h) * 4);
+    if (surface_) {
+        SDL_LockSurface(surface_);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&rgba[size_t(y) * w * 4],
+                        static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch, size_t(w) * 4);
+        SDL_UnlockSurface(surface_);
+    } else if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
+        Log::Error(std::string("[Render] cannot read the pixels back: ") + SDL_GetError());
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+} // namespace engine
