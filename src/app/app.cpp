@@ -1,10 +1,9 @@
 #include "app/app.h"
 
-#include "app/automation.h"
 #include "app/front_end.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "scenes/scenes.h"
+#include "engine/settings.h"
 
 #include <charconv>
 #include <cstdio>
@@ -24,6 +23,9 @@ const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
   --data-dir DIR        where stored settings and the log file live
   --frames N            headless without --automation: frames to run (default 60)
   --help                this text
+
+Deployment settings (backend URL, hosts, keys...) come from settings.json in the data
+directory, RUVI_* variables and their own flags; docs/settings.md lists them all.
 )";
 
 bool ParseInt(const std::string& s, long long& out) {
@@ -74,16 +76,6 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             o.height = static_cast<int>(h);
         } else if (is(a, "--scene")) {
             if (!value(i, "--scene", o.scene)) return false;
-        } else if (is(a, "--seed")) {
-            if (!value(i, "--seed", v)) return false;
-            long long n = 0;
-            if (!ParseInt(v, n) || n < 0) {
-                error = "--seed wants a whole number";
-                return false;
-            }
-            o.seed = static_cast<unsigned long long>(n);
-        } else if (is(a, "--data-dir")) {
-            if (!value(i, "--data-dir", o.dataDir)) return false;
         } else if (is(a, "--frames")) {
             if (!value(i, "--frames", v)) return false;
             long long n = 0;
@@ -93,8 +85,12 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             }
             o.frames = static_cast<int>(n);
         } else {
-            o.rest.push_back(a); // left for the services' own flags
+            o.unknown.push_back(a);
         }
+    }
+    if (!o.unknown.empty()) {
+        error = "unknown option " + o.unknown.front();
+        return false;
     }
     if (o.automation && !o.headless) o.headless = true; // the driver always runs on virtual time
     return true;
@@ -102,9 +98,15 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
 
 int RunApp(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The settings take their own flags (data dir, seed, deployment values); the rest are ours.
+    auto settings = engine::ParseSettings(args, engine::ProcessEnvironment());
+    if (!settings) {
+        std::fprintf(stderr, "ruvi: %s\n%s", settings.error().c_str(), USAGE);
+        return 2;
+    }
     AppOptions opts;
     std::string error;
-    if (!ParseOptions(args, opts, error)) {
+    if (!ParseOptions(settings.value().rest, opts, error)) {
         std::fprintf(stderr, "ruvi: %s\n%s", error.c_str(), USAGE);
         return 2;
     }
@@ -112,7 +114,9 @@ int RunApp(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
-    return RunFrontEnd(opts);
+    engine::Settings::Install(settings.value());
+    engine::OpenDataDirectory(settings.value());
+    return RunFrontEnd(opts, settings.value());
 }
 
 } // namespace app

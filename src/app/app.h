@@ -11,17 +11,16 @@ namespace app {
 struct AppOptions {
     bool headless = false;
     bool automation = false;
-    std::optional<unsigned long long> seed;
-    std::string dataDir;
     std::string scene;
     int width = 540;
     int height = 960;
     int frames = 60; // headless without the driver: frames to run before exiting
     bool help = false;
-    std::vector<std::string> rest; // flags for the services (settings and the like)
+    std::vector<std::string> unknown; // flags nobody knows
 };
 
-// Fills `out` from the arguments; false with `error` set on a bad flag or value.
+// Fills `out` from the arguments the settings parser left over; false with `error` set on a
+// bad flag or value.
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 
 int RunApp(int argc, char** argv);

@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include "engine/graphic.h"
+#include "engine/input_field.h"
 #include "engine/log.h"
 #include "engine/rect_transform.h"
 
@@ -229,14 +230,14 @@ Json AutomationDriver::Type(const Json& cmd) {
     if (!TextField(cmd, "path", path, error) || !TextField(cmd, "text", text, error)) return Fail(error);
     SceneObject* o = engine_.Find(path);
     if (!o) return Fail("no such object '" + path + "'");
-    for (const auto& c : o->Components()) {
-        if (c->HasMethod("__type")) {
-            c->CallMethod("__type", text);
-            engine_.StepFrames(1);
-            return Ok();
-        }
-    }
-    return Fail("object '" + path + "' does not take typed text");
+    auto* field = o->GetComponent<engine::InputField>();
+    if (!field) return Fail("object '" + path + "' does not take typed text");
+    if (!field->IsInteractable()) return Fail("the field '" + path + "' is not interactable");
+    // Typing goes where a player's keyboard would: into the focused field.
+    field->ActivateInputField();
+    engine::TypeText(engine_, text);
+    engine_.StepFrames(1);
+    return Json{{"ok", true}, {"text", field->text()}};
 }
 
 Json AutomationDriver::DumpObject(const SceneObject& o) {

@@ -1,26 +1,109 @@
 #include "app/front_end.h"
 
 #include "app/automation.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/input_field.h"
 #include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/settings.h"
+#include "engine/window.h"
 #include "scenes/scenes.h"
 
 #include <iostream>
 
 namespace app {
 
-int RunFrontEnd(const AppOptions& opts) {
-    engine::Engine eng;
-    scenes::RegisterAll(eng);
-    const std::string first = opts.scene.empty() ? std::string("Demo") : opts.scene;
-    if (!eng.LoadSceneNow(first)) return 2;
-    if (opts.automation) {
-        AutomationDriver driver(eng);
-        driver.Run(std::cin, std::cout);
-        return 0;
+namespace {
+
+// Stored settings are committed whenever the app goes to the background, as a phone app
+// must expect to be killed there without another word.
+class AppLifecycle : public engine::Component {
+public:
+    const char* TypeName() const override { return "AppLifecycle"; }
+    void OnApplicationPause(bool paused) override {
+        if (paused) engine::Prefs::Save();
     }
-    eng.StepFrames(opts.frames);
+};
+
+void InstallPersistentServices(engine::Engine& eng) {
+    engine::SceneObject* app = eng.CreateObject("App");
+    app->AddComponent<AppLifecycle>();
+    eng.DontDestroyOnLoad(app);
+}
+
+nlohmann::json PrefsAsJson() {
+    nlohmann::json out = nlohmann::json::object();
+    for (const std::string& key : engine::Prefs::Keys()) {
+        switch (engine::Prefs::TypeOf(key)) {
+        case engine::PrefType::Text: out[key] = engine::Prefs::GetString(key); break;
+        case engine::PrefType::Integer: out[key] = engine::Prefs::GetInt(key); break;
+        case engine::PrefType::Real: out[key] = engine::Prefs::GetFloat(key); break;
+        case engine::PrefType::None: break;
+        }
+    }
+    return out;
+}
+
+int RunAutomation(engine::Engine& eng, const AppOptions& opts) {
+    AutomationDriver driver(eng);
+    driver.prefsProvider = PrefsAsJson;
+    driver.screenshotter = [&eng, &opts](const std::string& file, std::string& error) {
+        if (engine::RenderToPng(eng, file, opts.width, opts.height)) return true;
+        error = "could not write '" + file + "'";
+        return false;
+    };
+    driver.Run(std::cin, std::cout);
     return 0;
+}
+
+} // namespace
+
+int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
+    // 1. Services that every scene may call: platform, sound, stored settings.
+    auto& platform = engine::DesktopPlatform::InstallNew(
+        {settings.launchUrl, settings.galleryFile, settings.appVersion});
+    (void)platform;
+    if (opts.headless) {
+        engine::SilentAudio::InstallNew();
+    } else if (auto audio = engine::CreateSdlAudio()) {
+        engine::Audio::Install(std::move(audio));
+    } else {
+        engine::SilentAudio::InstallNew();
+    }
+
+    // 2. The engine: virtual time without a display, the real clock in the window.
+    std::unique_ptr<engine::Clock> clock;
+    if (opts.headless)
+        clock = std::make_unique<engine::VirtualClock>();
+    else
+        clock = std::make_unique<engine::RealClock>();
+    engine::Engine eng(std::move(clock));
+    InstallPersistentServices(eng);
+    scenes::RegisterAll(eng);
+    const std::string first = opts.scene.empty() ? std::string(scenes::FIRST_SCENE) : opts.scene;
+    if (!eng.HasScene(first)) {
+        std::cerr << "ruvi: no scene named '" << first << "'\n";
+        return 2;
+    }
+    eng.LoadSceneNow(first);
+
+    // 3. Run it.
+    int status = 0;
+    if (opts.automation) {
+        status = RunAutomation(eng, opts);
+    } else if (opts.headless) {
+        eng.StepFrames(opts.frames);
+    } else {
+        engine::WindowOptions w;
+        w.width = opts.width;
+        w.height = opts.height;
+        status = engine::RunWindow(eng, w);
+    }
+    engine::Prefs::Save();
+    return status;
 }
 
 } // namespace app

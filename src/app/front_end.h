@@ -3,9 +3,10 @@
 #pragma once
 
 #include "app/app.h"
+#include "engine/settings.h"
 
 namespace app {
 
-int RunFrontEnd(const AppOptions& opts);
+int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings);
 
 } // namespace app

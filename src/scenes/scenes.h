@@ -5,6 +5,9 @@
 
 namespace scenes {
 
+// The scene the app opens when no --scene is given.
+inline constexpr const char* FIRST_SCENE = "Demo";
+
 void RegisterAll(engine::Engine& engine);
 
 } // namespace scenes

@@ -1,0 +1,9 @@
+#include "scenes/scenes.h"
+
+namespace scenes {
+
+void RegisterDemo(engine::Engine& engine);
+
+void RegisterAll(engine::Engine& engine) { RegisterDemo(engine); }
+
+} // namespace scenes
