@@ -1,6 +1,7 @@
 // Pictures from bytes: PNG and JPEG decoded to RGBA (banners, QR codes, gallery screenshots)
 // and RGBA encoded to PNG (screenshots of the screen). The bytes come from the network or the
-// gallery, so sizes are checked before anything large is allocated.
+// gallery, so they go to libpng and libjpeg-turbo, which are hardened against hostile files,
+// and sizes are checked before anything large is allocated; stb writes our own pixels.
 #pragma once
 
 #include <cstddef>

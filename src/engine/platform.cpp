@@ -5,6 +5,7 @@
 
 #include "engine/dispatcher.h"
 #include "engine/log.h"
+#include "engine/settings.h"
 
 namespace engine {
 
@@ -70,6 +71,10 @@ DesktopPlatform& DesktopPlatform::InstallNew(DesktopOptions options) {
     DesktopPlatform& ref = *platform;
     Install(std::move(platform));
     return ref;
+}
+
+DesktopPlatform& DesktopPlatform::InstallFrom(const Settings& settings) {
+    return InstallNew({settings.launchUrl, settings.galleryFile, settings.appVersion});
 }
 
 Result<void> DesktopPlatform::CallStatic(const std::string& className, const std::string& method,

@@ -17,6 +17,8 @@
 
 namespace engine {
 
+struct Settings;
+
 // An Android intent, as far as the game uses one.
 struct Intent {
     std::string activityClass; // e.g. "riv.oroz.varnak.GoogleSignInActivity"
@@ -113,6 +115,8 @@ public:
     explicit DesktopPlatform(DesktopOptions options = {});
     // Installs a fresh desktop platform and returns it.
     static DesktopPlatform& InstallNew(DesktopOptions options = {});
+    // The same with the launch URL, gallery file and app version of the settings.
+    static DesktopPlatform& InstallFrom(const Settings& settings);
 
     bool IsAndroid() const override { return false; }
     std::string LaunchUrl() const override { return options.launchUrl; }

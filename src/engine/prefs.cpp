@@ -251,6 +251,24 @@ void Prefs::DeleteAll() {
     s.clearAll = true;
 }
 
+std::vector<std::string> Prefs::Keys() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : s.values)
+        keys.push_back(key);
+    return keys;
+}
+
+PrefType Prefs::TypeOf(std::string_view key) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.values.find(key);
+    if (it == s.values.end()) return PrefType::None;
+    if (std::holds_alternative<std::string>(it->second)) return PrefType::Text;
+    return std::holds_alternative<int32_t>(it->second) ? PrefType::Integer : PrefType::Real;
+}
+
 bool Prefs::HasUnsavedChanges() {
     auto& s = State();
     std::lock_guard lock(s.mutex);

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/result.h"
 
 namespace engine {
+
+enum class PrefType { None, Text, Integer, Real };
 
 class Prefs {
 public:
@@ -37,6 +40,9 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+    // Every key, sorted, and the type of its value (for the automation driver's dump).
+    static std::vector<std::string> Keys();
+    static PrefType TypeOf(std::string_view key);
 
     // False when the commit failed (logged); the changes then stay pending for the next Save.
     static bool Save();

@@ -32,6 +32,15 @@ std::vector<uint8_t> Jpeg(const Image& img) {
     return out;
 }
 
+// A Huffman table whose code counts add up to 305 where 256 is the most: found by the fuzzer,
+// it made stb's JPEG decoder write past its tables.
+std::vector<uint8_t> OverfullHuffmanTable() {
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x44, 0x00, 255, 50};
+    jpeg.resize(jpeg.size() + 14 + 305, 0);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
 } // namespace
 
 TEST(Image, PngRoundTripAndJpegDecode) {
@@ -55,10 +64,10 @@ TEST(Image, PngRoundTripAndJpegDecode) {
 TEST(Image, LimitsAndBadInputAreErrors) {
     const std::vector<uint8_t> png = EncodePng(Checker(40, 20)).value_or({});
     ASSERT_FALSE(png.empty());
+    const std::vector<uint8_t> jpeg = Jpeg(Checker(64, 64));
     std::vector<uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
     std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
-    std::vector<uint8_t> fakePng = png;
-    fakePng[17] = 0x01; // the header now says 65576 pixels wide
+    const std::vector<uint8_t> wide = EncodePng(Checker(4097, 1)).value_or({});
 
     struct Case {
         const char* name;
@@ -70,9 +79,14 @@ TEST(Image, LimitsAndBadInputAreErrors) {
         {"too wide", png, {39, 4096, 16u << 20}, "over the limit of 39x4096"},
         {"too tall", png, {4096, 19, 16u << 20}, "over the limit"},
         {"too many bytes", png, {4096, 4096, png.size() - 1}, "bytes is over the limit"},
-        {"header claims a huge picture", fakePng, {}, "over the limit"},
+        {"wider than the default limit", wide, {}, "image of 4097x1 is over the limit of 4096x4096"},
         {"truncated", truncated, {}, "unreadable image"},
         {"gif", gif, {}, "not a PNG or JPEG"},
+        {"overfull Huffman table", OverfullHuffmanTable(), {}, "unreadable image"},
+        {"truncated JPEG",
+         std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)),
+         {},
+         "unreadable image"},
         {"empty", {}, {}, "no image data"},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "engine/dispatcher.h"
 #include "engine/log.h"
+#include "engine/settings.h"
 
 using namespace engine;
 
@@ -78,6 +79,14 @@ TEST_F(PlatformTest, HostCallsAreRecordedAndActivitiesNeedAnInstalledHost) {
     EXPECT_FALSE(p.QuitRequested());
     p.Quit();
     EXPECT_TRUE(p.QuitRequested());
+
+    Settings s;
+    s.launchUrl = "ruvi://play?gameId=7";
+    s.appVersion = "3.1";
+    DesktopPlatform::InstallFrom(s);
+    EXPECT_EQ(Platform::Current().LaunchUrl(), "ruvi://play?gameId=7");
+    EXPECT_EQ(Platform::Current().AppVersion(), "3.1");
+    EXPECT_FALSE(Platform::Current().QuitRequested());
 }
 
 TEST_F(PlatformTest, HostMessagesReachTheInstalledReceiver) {

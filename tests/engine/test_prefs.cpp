@@ -53,6 +53,11 @@ TEST_F(PrefsTest, TypedValuesAreVisibleAtOnce) {
     EXPECT_EQ(Prefs::GetInt("AuthToken", -1), -1);
     EXPECT_FLOAT_EQ(Prefs::GetFloat("sound", 2.0f), 2.0f);
     EXPECT_TRUE(Prefs::HasKey("sound"));
+    EXPECT_EQ(Prefs::Keys(), (std::vector<std::string>{"AuthToken", "UserCoins", "sound"}));
+    EXPECT_EQ(Prefs::TypeOf("AuthToken"), PrefType::Text);
+    EXPECT_EQ(Prefs::TypeOf("sound"), PrefType::Integer);
+    EXPECT_EQ(Prefs::TypeOf("UserCoins"), PrefType::Real);
+    EXPECT_EQ(Prefs::TypeOf("PlayerId"), PrefType::None);
     Prefs::DeleteKey("sound");
     EXPECT_FALSE(Prefs::HasKey("sound"));
     Prefs::DeleteAll();

@@ -1,0 +1,30 @@
+// Decryption of host messages: any input is a failure or a UTF-8 text, never a crash; and an
+// altered byte of a real message is always caught.
+#include <cstdlib>
+
+#include "engine/crypto.h"
+#include "engine/text_format.h"
+
+namespace {
+constexpr std::string_view KEY = "TablaRoseBin0869";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (auto opened = engine::Crypto::Decrypt(text, KEY); opened && !engine::IsValidUtf8(*opened))
+        std::abort();
+    // The raw bytes as a message too, so the fuzzer reaches the cipher past the Base64 layer.
+    if (auto opened = engine::Crypto::Decrypt(engine::Base64Encode(text), KEY);
+        opened && !engine::IsValidUtf8(*opened))
+        std::abort();
+    if (engine::IsValidUtf8(text)) {
+        auto sealed = engine::Crypto::Encrypt(text, KEY);
+        if (!sealed) std::abort();
+        auto opened = engine::Crypto::Decrypt(*sealed, KEY);
+        if (!opened || *opened != text) std::abort();
+        std::string raw = engine::Base64Decode(*sealed).value_or("");
+        raw[size % raw.size()] ^= 0x20;
+        if (engine::Crypto::Decrypt(engine::Base64Encode(raw), KEY)) std::abort();
+    }
+    return 0;
+}

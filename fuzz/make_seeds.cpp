@@ -1,0 +1,76 @@
+// Writes a few valid inputs per fuzz target, so each run starts from the formats themselves.
+//   make_seeds DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <turbojpeg.h>
+
+#include "engine/crypto.h"
+#include "engine/image.h"
+#include "engine/text_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& dir, const std::string& name, const std::string& bytes) {
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIR\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const std::string key = "TablaRoseBin0869";
+
+    Write(root / "query", "launch",
+          "ruvi://play?gameId=13&isGameTimer=0&token=a%2Bb+c&playWithBots=0&players=4#x");
+    Write(root / "query", "bare", "userName=%E2%82%B9+User&empty=&flag&&gameMode=onetoken");
+
+    Write(root / "base64", "text", engine::Base64Encode(std::string_view("{\"message\":\"13\"}")));
+    Write(root / "base64", "padded", "Zm9vYg==\nZm9v");
+
+    Write(root / "aes", "message",
+          engine::Crypto::Encrypt("{\"message\":\"13\",\"players\":\"4\"}", key).value_or(""));
+    Write(root / "aes", "plain", "gameId=13");
+
+    Write(root / "json_record", "slot",
+          R"({"_id":"s1","i":4,"l":-9007199254740993,"f":9.5,"d":1e-300,"b":true,)"
+          R"("inner":{"name":"A","count":2.0,"tags":["x",1]},"list":[{"name":"B"},3,null]})");
+    Write(root / "json_record", "nested", R"([{"a":[{"b":{"c":[1,2,{"d":"\u20b9"}]}}]}])");
+
+    engine::Image img;
+    img.width = 6;
+    img.height = 4;
+    for (int i = 0; i < img.width * img.height; ++i)
+        img.rgba.insert(img.rgba.end(),
+                        {static_cast<uint8_t>(i * 10), 128, static_cast<uint8_t>(255 - i), 255});
+    Write(root / "image", "png", Bytes(engine::EncodePng(img).value_or({})));
+    for (const int flags : {0, TJFLAG_PROGRESSIVE}) {
+        tjhandle tj = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long length = 0;
+        if (tj && tjCompress2(tj, img.rgba.data(), img.width, img.width * 4, img.height, TJPF_RGBA, &jpeg,
+                              &length, TJSAMP_420, 80, flags) == 0)
+            Write(root / "image", flags ? "progressive_jpeg" : "jpeg", std::string(jpeg, jpeg + length));
+        tjFree(jpeg);
+        tjDestroy(tj);
+    }
+
+    Write(root / "log_mask", "frame",
+          R"(Received data: {"token":"eyJhbGciOiJIUzI1NiJ9.e30.sig","otp":4321} Bearer TablaRoseBin0869)");
+    Write(root / "log_mask", "query",
+          "ruvi://x?password=hunter2&AuthToken=abcdefghijklmnop isOneToken: False");
+    return 0;
+}
