@@ -1,0 +1,357 @@
+#include "engine/http.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/settings.h"
+#include "engine_fixture.h"
+#include "http_test_server.h"
+#include "temp_dir.h"
+
+using namespace engine;
+using ruvi_test::PumpUntil;
+using ruvi_test::TestHttpServer;
+
+namespace {
+
+// Sends one request from a routine and keeps what came back.
+struct Fetcher : Component {
+    int completions = 0;
+    bool afterAwaitRan = false;
+    HttpResponse reply;
+
+    Routine Fetch(HttpRequest request) {
+        reply = co_await Http::Send(std::move(request));
+        afterAwaitRan = true;
+        ++completions;
+    }
+};
+
+class HttpTest : public ruvi_test::EngineTest {
+protected:
+    Fetcher* Start(HttpRequest request, const std::string& name = "Fetcher") {
+        auto* f = eng->CreateObject(name)->AddComponent<Fetcher>();
+        f->StartRoutine(f->Fetch(std::move(request)));
+        return f;
+    }
+    HttpResponse Run(HttpRequest request) {
+        Fetcher* f = Start(std::move(request));
+        EXPECT_TRUE(PumpUntil(*eng, [f] { return f->completions > 0; }));
+        return f->reply;
+    }
+    static HttpRequest Request(std::string method, std::string url) {
+        HttpRequest r;
+        r.method = std::move(method);
+        r.url = std::move(url);
+        return r;
+    }
+};
+
+// Installs settings for one test and puts the previous ones back.
+class ScopedSettings {
+public:
+    explicit ScopedSettings(const Settings& s) : previous(Settings::Current()) { Settings::Install(s); }
+    ~ScopedSettings() { Settings::Install(previous); }
+
+private:
+    Settings previous;
+};
+
+} // namespace
+
+TEST_F(HttpTest, MethodsBodiesAndHeadersReachTheServerAsSent) {
+    TestHttpServer server;
+    for (const char* method : {"GET", "POST", "PUT"})
+        server.Reply(method, "/echo", 200, "{\"ok\":true}");
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* method;
+        const char* body;
+        const char* contentType; // empty: the request names none
+    };
+    const Case cases[] = {
+        {"GET", "", ""},
+        {"POST", "{\"phoneNumber\":\"99\"}", "application/json"},
+        {"PUT", "{}", "application/json"},
+        {"POST", "raw text", ""},
+    };
+    for (const Case& c : cases) {
+        HttpRequest r = Request(c.method, server.Url() + "/echo");
+        r.body = c.body;
+        r.headers.emplace_back("X-Trace", "abc");
+        if (*c.contentType) r.headers.emplace_back("Content-Type", c.contentType);
+        const HttpResponse reply = Run(r);
+        EXPECT_TRUE(reply.ok()) << c.method << ": " << reply.error;
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "{\"ok\":true}");
+
+        const auto seen = server.Seen().back();
+        EXPECT_EQ(seen.method, c.method);
+        EXPECT_EQ(seen.body, c.body);
+        EXPECT_EQ(seen.Header("X-Trace"), "abc");
+        EXPECT_EQ(seen.Header("Content-Type"), c.contentType) << c.method << " " << c.body;
+        EXPECT_FALSE(seen.Has("Expect"));
+        EXPECT_FALSE(seen.Has("Authorization"));
+    }
+}
+
+TEST_F(HttpTest, StatusesDecideSuccessAndErrorBodiesAreKept) {
+    TestHttpServer server;
+    server.Reply("GET", "/ok", 200, "fine")
+        .Reply("GET", "/created", 201, "made")
+        .Reply("GET", "/teapot", 399, "odd but below 400")
+        .Reply("GET", "/unauthorized", 401, "{\"message\":\"jwt expired\"}")
+        .Reply("GET", "/missing", 404, "")
+        .Reply("GET", "/broken", 500, "{\"message\":\"boom\"}")
+        .On("GET", "/moved",
+            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* path;
+        long status;
+        const char* error; // empty for success
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/ok", 200, "", "fine"},
+        {"/created", 201, "", "made"},
+        {"/teapot", 399, "", "odd but below 400"},
+        {"/moved", 200, "", "fine"},
+        {"/unauthorized", 401, "HTTP 401 Unauthorized", "{\"message\":\"jwt expired\"}"},
+        {"/missing", 404, "HTTP 404 Not Found", ""},
+        {"/broken", 500, "HTTP 500 Internal Server Error", "{\"message\":\"boom\"}"},
+    };
+    for (const Case& c : cases) {
+        const HttpResponse reply = Run(Request("GET", server.Url() + c.path));
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        EXPECT_EQ(reply.error, c.error) << c.path;
+        EXPECT_EQ(reply.body, c.body) << c.path;
+    }
+}
+
+TEST_F(HttpTest, TransportFailuresGiveTheShortDescription) {
+    TestHttpServer server;
+    server
+        .On("GET", "/cut",
+            [](const httplib::Request&, httplib::Response& res) {
+                // Promises 100 bytes, sends 10, then drops the connection.
+                res.set_content_provider(100, "application/json",
+                                         [](size_t, size_t, httplib::DataSink& sink) {
+                                             sink.write("{\"slotes\":", 10);
+                                             return false;
+                                         });
+            })
+        .On("GET", "/big",
+            [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string(4096, 'x'), "text/plain");
+            })
+        .On("GET", "/bigchunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 4096) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(512, 'y');
+                sink.write(chunk.data(), chunk.size());
+                return true;
+            });
+        });
+    ASSERT_TRUE(server.Start());
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ruvi_test::ClosedPort());
+
+    struct Case {
+        std::string url;
+        size_t maxBody;
+        std::string error;
+        std::string body;
+    };
+    const Case cases[] = {
+        {refused + "/api", HttpRequest::DEFAULT_MAX_BODY_BYTES, "Couldn't connect to server", ""},
+        {server.Url() + "/cut", HttpRequest::DEFAULT_MAX_BODY_BYTES, "Transferred a partial file",
+         "{\"slotes\":"},
+        {server.Url() + "/big", 1000, std::string(HTTP_TOO_LARGE_ERROR), ""},
+        {server.Url() + "/bigchunked", 1000, std::string(HTTP_TOO_LARGE_ERROR), ""},
+        {server.Url() + "/big", 4096, "", std::string(4096, 'x')},
+    };
+    for (const Case& c : cases) {
+        HttpRequest r = Request("GET", c.url);
+        r.maxBodyBytes = c.maxBody;
+        const HttpResponse reply = Run(r);
+        EXPECT_EQ(reply.error, c.error) << c.url << " (" << reply.detail << ")";
+        EXPECT_EQ(reply.body, c.body) << c.url;
+    }
+}
+
+TEST_F(HttpTest, ASilentServerTimesOutOnTheEngineClockExactlyOnce) {
+    ruvi_test::SilentServer silent;
+    HttpRequest r = Request("GET", silent.Url() + "/api/v1/app/app-config");
+    r.timeoutSeconds = 10;
+    Fetcher* f = Start(r);
+
+    eng->Step(9.9);
+    EXPECT_EQ(f->completions, 0);
+    eng->Step(0.2);
+    ASSERT_EQ(f->completions, 1);
+    EXPECT_EQ(f->reply.error, HTTP_TIMEOUT_ERROR);
+    EXPECT_EQ(f->reply.status, 0);
+    EXPECT_EQ(Http::ActiveCount(*eng), 0u);
+    eng->Step(20);
+    EXPECT_EQ(f->completions, 1);
+}
+
+TEST_F(HttpTest, DestroyingTheRoutineCancelsTheTransfer) {
+    TestHttpServer server;
+    server.On("GET", "/slow", [&server](const httplib::Request&, httplib::Response& res) {
+        server.gate.Wait();
+        res.set_content("late", "text/plain");
+    });
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* how;
+        std::function<void(Fetcher&)> drop;
+    };
+    const Case cases[] = {
+        {"object hidden", [](Fetcher& f) { f.gameObject().SetActive(false); }},
+        {"object destroyed", [this](Fetcher& f) { eng->Destroy(&f.gameObject()); }},
+        {"routines stopped", [](Fetcher& f) { f.StopAllRoutines(); }},
+    };
+    for (const Case& c : cases) {
+        Fetcher* f = Start(Request("GET", server.Url() + "/slow"), c.how);
+        const size_t before = server.SeenCount();
+        ASSERT_TRUE(PumpUntil(*eng, [&] { return server.SeenCount() > before; })) << c.how;
+        ASSERT_EQ(Http::ActiveCount(*eng), 1u) << c.how;
+        Ref<Fetcher> ref(f);
+        c.drop(*f);
+        eng->StepFrames(1);
+        EXPECT_EQ(Http::ActiveCount(*eng), 0u) << c.how;
+        if (ref) {
+            EXPECT_FALSE(ref->afterAwaitRan) << c.how;
+        }
+    }
+}
+
+TEST_F(HttpTest, SeveralRequestsCompleteInTheOrderTheirRepliesArrive) {
+    TestHttpServer server;
+    server
+        .On("GET", "/slow",
+            [&server](const httplib::Request&, httplib::Response& res) {
+                server.gate.Wait();
+                res.set_content("slow", "text/plain");
+            })
+        .Reply("GET", "/fast", 200, "fast");
+    ASSERT_TRUE(server.Start());
+
+    Fetcher* slow = Start(Request("GET", server.Url() + "/slow"), "Slow");
+    Fetcher* fast = Start(Request("GET", server.Url() + "/fast"), "Fast");
+    ASSERT_TRUE(PumpUntil(*eng, [&] { return fast->completions == 1; }));
+    EXPECT_EQ(slow->completions, 0);
+    server.gate.Open();
+    ASSERT_TRUE(PumpUntil(*eng, [&] { return slow->completions == 1; }));
+    EXPECT_EQ(slow->reply.body, "slow");
+    EXPECT_EQ(fast->reply.body, "fast");
+}
+
+TEST_F(HttpTest, MultipartFormSendsTheFilePart) {
+    TestHttpServer server;
+    httplib::MultipartFormData received;
+    std::string contentType;
+    server.On("POST", "/api/v1/kyc/upload", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_file("idProofImage")) received = req.get_file_value("idProofImage");
+        contentType = req.get_header_value("Content-Type");
+        res.set_content("{\"success\":true}", "application/json");
+    });
+    ASSERT_TRUE(server.Start());
+
+    HttpRequest r = Request("POST", server.Url() + "/api/v1/kyc/upload");
+    const std::string png("\x89PNG\r\n\x1a\n\0\0binary", 16);
+    r.form.push_back({"idProofImage", png, "kyc_proof.png", "image/png"});
+    const HttpResponse reply = Run(r);
+    ASSERT_TRUE(reply.ok()) << reply.error;
+    EXPECT_EQ(contentType.rfind("multipart/form-data; boundary=", 0), 0u) << contentType;
+    EXPECT_EQ(received.filename, "kyc_proof.png");
+    EXPECT_EQ(received.content_type, "image/png");
+    EXPECT_EQ(received.content, png);
+}
+
+TEST_F(HttpTest, RequestsThatCouldInjectHeadersAreRefusedBeforeSending) {
+    TestHttpServer server;
+    server.Reply("GET", "/x", 200, "");
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* what;
+        HttpRequest request;
+    };
+    HttpRequest base = Request("GET", server.Url() + "/x");
+    std::vector<Case> cases;
+    cases.push_back({"line break in a value", base});
+    cases.back().request.headers.emplace_back("Authorization", "Bearer abc\r\nX-Admin: 1");
+    cases.push_back({"colon in a name", base});
+    cases.back().request.headers.emplace_back("X:Y", "1");
+    cases.push_back({"line break in the URL", Request("GET", server.Url() + "/x\r\nX-Admin: 1")});
+    cases.push_back({"bad method", Request("GET /x HTTP/1.1\r\n", server.Url() + "/x")});
+    cases.push_back({"not http", Request("GET", "file:///etc/passwd")});
+    for (const Case& c : cases) {
+        const HttpResponse reply = Run(c.request);
+        EXPECT_EQ(reply.error, HTTP_BAD_REQUEST_ERROR) << c.what;
+    }
+    EXPECT_EQ(server.SeenCount(), 0u);
+}
+
+TEST_F(HttpTest, PlainHttpNeedsAnHttpBackendUrl) {
+    TestHttpServer server;
+    server.Reply("GET", "/x", 200, "plain");
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* backendUrl;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"https://api.example.com", "Plain HTTP not allowed"},
+        {"http://127.0.0.1:3000", ""},
+        {"HTTP://127.0.0.1:3000", ""},
+    };
+    for (const Case& c : cases) {
+        Settings s = Settings::Current();
+        s.backendUrl = c.backendUrl;
+        ScopedSettings scoped(s);
+        EXPECT_EQ(Run(Request("GET", server.Url() + "/x")).error, c.error) << c.backendUrl;
+    }
+}
+
+TEST_F(HttpTest, TlsVerifiesTheCertificateAgainstTheSystemStoreAndTheExtraCa) {
+    ruvi_test::TempDir dir;
+    const ruvi_test::TlsFiles tls = ruvi_test::WriteSelfSignedCertificate(dir.str());
+    TestHttpServer server(tls.cert, tls.key);
+    server.Reply("GET", "/api/v1/app/app-config", 200, "{\"success\":true}")
+        .On("GET", "/downgrade", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://127.0.0.1:9/api");
+        });
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> flags;
+        const char* path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"system store only",
+         {},
+         "/api/v1/app/app-config",
+         "SSL peer certificate or SSH remote key was not OK"},
+        {"extra CA given", {"--ca-file", tls.cert}, "/api/v1/app/app-config", ""},
+        {"redirect to plain http", {"--ca-file", tls.cert}, "/downgrade", "Unsupported protocol"},
+    };
+    for (const Case& c : cases) {
+        Settings s = Settings::Current();
+        s.backendUrl = server.Url();
+        s.rest = c.flags;
+        ScopedSettings scoped(s);
+        const HttpResponse reply = Run(Request("GET", server.Url() + c.path));
+        EXPECT_EQ(reply.error, c.error) << c.what << " (" << reply.detail << ")";
+    }
+}

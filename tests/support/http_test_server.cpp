@@ -1,0 +1,204 @@
+#include "http_test_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <gtest/gtest.h>
+
+namespace ruvi_test {
+
+std::string SeenRequest::Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+void Gate::Open() {
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    opened.notify_all();
+}
+
+bool Gate::Wait(double limitSeconds) {
+    std::unique_lock lock(mutex);
+    return opened.wait_for(lock, std::chrono::duration<double>(limitSeconds), [this] { return open; });
+}
+
+TestHttpServer::TestHttpServer(int threads) : server(std::make_unique<httplib::Server>()) {
+    Configure(threads);
+}
+
+TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& keyFile, int threads)
+    : server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), tls(true) {
+    Configure(threads);
+}
+
+void TestHttpServer::Configure(int threads) {
+    // Enough workers for every connection a test keeps open. One request per connection: a
+    // worker that waits on an idle keep-alive connection would hold up the server's stop.
+    server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    server->set_keep_alive_max_count(1);
+}
+
+TestHttpServer::~TestHttpServer() {
+    gate.Open();
+    server->stop();
+    if (thread.joinable()) thread.join();
+}
+
+TestHttpServer& TestHttpServer::On(const std::string& method, const std::string& pattern, Handler handler) {
+    auto recorded = [this, method, handler = std::move(handler)](const httplib::Request& req,
+                                                                 httplib::Response& res) {
+        {
+            std::lock_guard lock(seenMutex);
+            seen.push_back({method, req.path, req.body, req.headers});
+        }
+        handler(req, res);
+    };
+    if (method == "GET") {
+        server->Get(pattern, recorded);
+    } else if (method == "POST") {
+        server->Post(pattern, recorded);
+    } else if (method == "PUT") {
+        server->Put(pattern, recorded);
+    } else if (method == "DELETE") {
+        server->Delete(pattern, recorded);
+    } else {
+        ADD_FAILURE() << "TestHttpServer: no route for method " << method;
+    }
+    return *this;
+}
+
+TestHttpServer& TestHttpServer::Reply(const std::string& method, const std::string& pattern, int status,
+                                      std::string body, std::string contentType) {
+    return On(method, pattern,
+              [status, body = std::move(body), contentType](const httplib::Request&, httplib::Response& res) {
+                  res.status = status;
+                  res.set_content(body, contentType.c_str());
+              });
+}
+
+bool TestHttpServer::Start() {
+    port = server->bind_to_any_port("127.0.0.1");
+    if (port <= 0) return false;
+    thread = std::thread([this] { server->listen_after_bind(); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server->is_running()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::string TestHttpServer::Url() const {
+    return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+}
+
+std::vector<SeenRequest> TestHttpServer::Seen() const {
+    std::lock_guard lock(seenMutex);
+    return seen;
+}
+
+size_t TestHttpServer::SeenCount() const {
+    std::lock_guard lock(seenMutex);
+    return seen.size();
+}
+
+namespace {
+
+int BindLoopback(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+} // namespace
+
+SilentServer::SilentServer() {
+    fd = BindLoopback(port);
+    if (fd < 0 || ::listen(fd, 64) != 0) ADD_FAILURE() << "SilentServer: cannot listen";
+}
+
+SilentServer::~SilentServer() {
+    if (fd >= 0) ::close(fd);
+}
+
+int ClosedPort() {
+    // Bound but never listening: the kernel refuses connections to it for as long as the
+    // socket is open, and nothing else can take the port meanwhile.
+    static int port = 0;
+    static const int fd = BindLoopback(port);
+    if (fd < 0) ADD_FAILURE() << "ClosedPort: cannot bind";
+    return port;
+}
+
+TlsFiles WriteSelfSignedCertificate(const std::string& dir) {
+    TlsFiles files{dir + "/cert.pem", dir + "/key.pem"};
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        X509_add_ext(cert, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    if (FILE* f = std::fopen(files.cert.c_str(), "w")) {
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen(files.key.c_str(), "w")) {
+        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return files;
+}
+
+bool PumpUntil(engine::Engine& engine, const std::function<bool()>& done, double limitSeconds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        engine.Tick();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace ruvi_test
