@@ -1,14 +1,14 @@
 #include "engine/font.h"
 
+#include "engine/assets.h"
 #include "engine/font_sdl.h"
 #include "engine/log.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,11 +21,6 @@ namespace {
 // inside FreeType does not show.
 constexpr int METRICS_PX = 100;
 constexpr size_t MAX_OPEN_FONTS = 48;
-
-std::string AssetDir() {
-    if (const char* env = std::getenv("RUVI_ASSET_DIR"); env && *env) return env;
-    return RUVI_ASSET_DIR;
-}
 
 struct FontFiles {
     bool tried = false;
@@ -41,14 +36,22 @@ FontFiles& Files() {
         Log::Error(std::string("[Font] SDL_ttf failed to start: ") + TTF_GetError());
         return files;
     }
-    const char* names[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+    const char* names[2] = {"fonts/DejaVuSans", "fonts/DejaVuSans-Bold"};
     files.ok = true;
     for (int i = 0; i < 2; ++i) {
-        const std::string path = AssetDir() + "/fonts/" + names[i];
-        std::ifstream in(path, std::ios::binary);
-        files.bytes[i].assign(std::istreambuf_iterator<char>(in), {});
+        const std::optional<std::string> path = Assets::Find(names[i], ".ttf");
+        if (path) {
+            std::ifstream in(*path, std::ios::binary | std::ios::ate);
+            const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+            if (size > 0) {
+                files.bytes[i].resize(static_cast<size_t>(size));
+                in.seekg(0);
+                if (!in.read(files.bytes[i].data(), size)) files.bytes[i].clear();
+            }
+        }
         if (files.bytes[i].empty()) {
-            Log::Error("[Font] cannot read " + path + "; text metrics are estimated");
+            Log::Error(std::string("[Font] cannot read ") + names[i] +
+                       ".ttf; text is not drawn and its size is estimated");
             files.ok = false;
         }
     }

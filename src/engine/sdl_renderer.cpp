@@ -24,6 +24,69 @@ SDL_Color ToSdl(Color c) {
     return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
 }
 
+bool SameColor(SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// A textured rectangle (any rotation, not mirrored) goes through RenderCopyEx, which samples
+// every texel exactly on both renderers; SDL's software triangles stretch uv 0..1 over one
+// texel less than the texture has.
+bool CopyQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_Vertex* v, const int* idx, size_t nIdx) {
+    if (nIdx != 6 || !SameColor(v[0].color, v[1].color) || !SameColor(v[0].color, v[2].color) ||
+        !SameColor(v[0].color, v[3].color))
+        return false;
+    int used[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < nIdx; ++i) {
+        if (idx[i] < 0 || idx[i] > 3) return false;
+        used[idx[i]] = 1;
+    }
+    if (!used[0] || !used[1] || !used[2] || !used[3]) return false;
+    float u0 = v[0].tex_coord.x, u1 = u0, v0 = v[0].tex_coord.y, v1 = v0;
+    for (int i = 1; i < 4; ++i) {
+        u0 = std::min(u0, v[i].tex_coord.x), u1 = std::max(u1, v[i].tex_coord.x);
+        v0 = std::min(v0, v[i].tex_coord.y), v1 = std::max(v1, v[i].tex_coord.y);
+    }
+    if (u1 - u0 < 1e-6f || v1 - v0 < 1e-6f) return false;
+    // The corners by texture position: top-left, top-right, bottom-left, bottom-right.
+    const SDL_Vertex* corner[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 4; ++i) {
+        const bool right = std::fabs(v[i].tex_coord.x - u1) < 1e-5f,
+                   left = std::fabs(v[i].tex_coord.x - u0) < 1e-5f;
+        const bool bottom = std::fabs(v[i].tex_coord.y - v1) < 1e-5f,
+                   top = std::fabs(v[i].tex_coord.y - v0) < 1e-5f;
+        if (!(left || right) || !(top || bottom)) return false;
+        const int k = (right ? 1 : 0) + (bottom ? 2 : 0);
+        if (corner[k]) return false;
+        corner[k] = &v[i];
+    }
+    const SDL_FPoint a = corner[0]->position;
+    const SDL_FPoint ex{corner[1]->position.x - a.x, corner[1]->position.y - a.y};
+    const SDL_FPoint ey{corner[2]->position.x - a.x, corner[2]->position.y - a.y};
+    const float w = std::hypot(ex.x, ex.y), h = std::hypot(ey.x, ey.y);
+    if (w < 1e-3f || h < 1e-3f) return false;
+    const SDL_FPoint c{a.x + ex.x + ey.x, a.y + ex.y + ey.y};
+    const float tol = 0.01f * std::max(1.0f, std::max(w, h));
+    if (std::fabs(c.x - corner[3]->position.x) > tol || std::fabs(c.y - corner[3]->position.y) > tol)
+        return false;
+    if (std::fabs(ex.x * ey.x + ex.y * ey.y) > 1e-3f * w * h) return false; // not a rectangle
+    if (ex.x * ey.y - ex.y * ey.x <= 0) return false;                       // mirrored
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const SDL_Rect src{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(v0 * th)),
+                       std::max(1, static_cast<int>(std::lround((u1 - u0) * tw))),
+                       std::max(1, static_cast<int>(std::lround((v1 - v0) * th)))};
+    const SDL_FPoint centre{a.x + (ex.x + ey.x) / 2, a.y + (ex.y + ey.y) / 2};
+    const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+    const double angle = std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979;
+    SDL_SetTextureColorMod(tex, v[0].color.r, v[0].color.g, v[0].color.b);
+    SDL_SetTextureAlphaMod(tex, v[0].color.a);
+    if (std::fabs(angle) < 1e-3)
+        SDL_RenderCopyF(r, tex, &src, &dst);
+    else
+        SDL_RenderCopyExF(r, tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
@@ -172,6 +235,12 @@ void SdlRenderer::DrawTriangles(std::span<const Vertex> vertices, std::span<cons
         const Vec2 p = viewport_.CanvasToOutput(vertices[i].position);
         scratch_[i] = {{p.x, p.y}, ToSdl(vertices[i].color), {vertices[i].uv.x, vertices[i].uv.y}};
     }
+    if (tex) {
+        if (scratch_.size() == 4 && CopyQuad(renderer_, tex, scratch_.data(), indices.data(), indices.size()))
+            return;
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
     SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }
@@ -230,8 +299,6 @@ void SdlRenderer::DrawText(std::string_view utf8, float fontSize, bool bold, Col
         return;
     }
     // Rotated or squashed: a textured quad through the whole transform.
-    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t->texture, 255);
     const float unitsPerTexel = fontSize / used;
     const float lw = t->w * unitsPerTexel, lh = t->h * unitsPerTexel;
     const Vec2 corners[4] = {{0, 0}, {lw, 0}, {lw, -lh}, {0, -lh}};
@@ -242,6 +309,9 @@ void SdlRenderer::DrawText(std::string_view utf8, float fontSize, bool bold, Col
         v[i] = {{p.x, p.y}, c, {uvs[i][0], uvs[i][1]}};
     }
     const int idx[6] = {0, 1, 2, 0, 2, 3};
+    if (CopyQuad(renderer_, t->texture, v, idx, 6)) return;
+    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t->texture, 255);
     SDL_RenderGeometry(renderer_, t->texture, v, 4, idx, 6);
 }
 
