@@ -1,0 +1,99 @@
+#include "backend/network_manager.h"
+
+#include "backend/api_definitions.h"
+#include "engine/engine.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/settings.h"
+
+engine::Ref<NetworkManager> NetworkManager::Instance;
+
+namespace {
+
+// A free routine rather than a member one: it holds the manager weakly, so a manager that goes
+// away while a screen's request is in flight leaves nothing dangling.
+engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* method, std::string endpoint,
+                            std::optional<std::string> jsonBody, NetworkManager::Callback onSuccess,
+                            NetworkManager::Callback onError) {
+    // 1. Build the request now that the routine runs: the token is read at this moment.
+    engine::HttpRequest request;
+    request.method = method;
+    request.url = APIDefinitions::BASE_URL() + endpoint;
+    request.timeoutSeconds = NetworkManager::TIMEOUT_SECONDS;
+    if (jsonBody) {
+        request.body = std::move(*jsonBody);
+        request.headers.emplace_back("Content-Type", "application/json");
+    }
+    const std::string token = manager ? manager->authToken : std::string();
+    if (!token.empty()) {
+        request.headers.emplace_back("Authorization", "Bearer " + token);
+    } else if (std::string_view(method) != "PUT") {
+        engine::Log::Warning(std::string("[NetworkManager] Sending ") + method +
+                             " without token to: " + endpoint);
+    }
+
+    // 2. Wait for the reply; destroying this routine cancels the transfer.
+    engine::HttpResponse reply = co_await engine::Http::Send(std::move(request));
+
+    // 3. Hand it to the caller.
+    if (reply.ok()) {
+        if (onSuccess) onSuccess(reply.body);
+    } else if (onError) {
+        onError(reply.error + ": " + reply.body);
+    }
+}
+
+} // namespace
+
+void NetworkManager::Awake() {
+    if (Instance && Instance.get() != this && !Instance->IsDestroyPending()) {
+        gameObject().engine().Destroy(&gameObject());
+        return;
+    }
+    Instance = this;
+    gameObject().SetParent(nullptr);
+    gameObject().engine().DontDestroyOnLoad(&gameObject());
+    if (googleWebClientId.empty()) googleWebClientId = engine::Settings::Current().googleClientId;
+    const bool present = HasAuthToken();
+    engine::Log::Info(std::string("[NetworkManager] Initialized. Token present: ") +
+                      (present ? "True" : "False"));
+}
+
+bool NetworkManager::HasAuthToken() {
+    if (authToken.empty()) {
+        authToken = engine::Prefs::GetString(TOKEN_KEY, "");
+        engine::Log::AddSecret(authToken);
+    }
+    return !authToken.empty();
+}
+
+void NetworkManager::SetAuthToken(const std::string& token) {
+    authToken = token;
+    engine::Log::AddSecret(token);
+    engine::Prefs::SetString(TOKEN_KEY, token);
+    engine::Prefs::Save();
+}
+
+void NetworkManager::ClearAuthToken() {
+    authToken.clear();
+    engine::Prefs::DeleteKey(TOKEN_KEY);
+    engine::Prefs::Save();
+}
+
+engine::Routine NetworkManager::GetRequest(std::string endpoint, Callback onSuccess, Callback onError) {
+    return SendRequest(this, "GET", std::move(endpoint), std::nullopt, std::move(onSuccess),
+                       std::move(onError));
+}
+
+engine::Routine NetworkManager::PostRequest(std::string endpoint, std::string jsonBody, Callback onSuccess,
+                                            Callback onError) {
+    return SendRequest(this, "POST", std::move(endpoint), std::move(jsonBody), std::move(onSuccess),
+                       std::move(onError));
+}
+
+engine::Routine NetworkManager::PutRequest(std::string endpoint, std::string jsonBody, Callback onSuccess,
+                                           Callback onError) {
+    return SendRequest(this, "PUT", std::move(endpoint), std::move(jsonBody), std::move(onSuccess),
+                       std::move(onError));
+}
