@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/backend_check.h"
 #include "app/front_end.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -98,6 +99,7 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
 
 int RunApp(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "backend-check") return RunBackendCheck({args.begin() + 1, args.end()});
     // The settings take their own flags (data dir, seed, deployment values); the rest are ours.
     auto settings = engine::ParseSettings(args, engine::ProcessEnvironment());
     if (!settings) {

@@ -1,0 +1,117 @@
+#include "app/backend_check.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "backend/api_definitions.h"
+#include "backend/backend_records.h"
+#include "backend/network_manager.h"
+#include "engine/engine.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/settings.h"
+
+namespace app {
+
+namespace {
+
+const char* USAGE = R"(usage: ruvi backend-check [BASE_URL] [options]
+
+Fetches the app configuration from the backend through the app's REST client, with the token
+stored in the data directory, and prints it as JSON. BASE_URL overrides the backend-url setting.
+
+  --data-dir DIR        where the stored token (and the log file) live
+  --settings FILE       the settings file to read
+  --ca-file FILE        an extra CA certificate (PEM) for a private deployment; or RUVI_CA_FILE
+  --help                this text
+)";
+
+// A real-time limit for the whole check, beyond the request's own 10-second time-out, so a
+// fault in the loop can never leave the command hanging.
+constexpr double GUARD_SECONDS = 30;
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+
+// Holds the outcome of the one request; the routine lives on this component.
+class BackendCheck : public engine::Component {
+public:
+    const char* TypeName() const override { return "BackendCheck"; }
+    std::optional<std::string> reply;
+    std::optional<std::string> error;
+    bool Done() const { return reply || error; }
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "ruvi backend-check: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int RunBackendCheck(const std::vector<std::string>& args) {
+    // 1. Arguments: the settings take their flags; of the rest, one base URL and --ca-file.
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+    }
+    auto settings = engine::ParseSettings(args, engine::ProcessEnvironment());
+    if (!settings) {
+        std::fprintf(stderr, "ruvi backend-check: %s\n%s", settings.error().c_str(), USAGE);
+        return 2;
+    }
+    std::optional<std::string> baseUrl;
+    std::vector<std::string> kept; // read by the HTTP layer's trust
+    const std::vector<std::string>& rest = settings->rest;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--ca-file" && i + 1 < rest.size()) {
+            kept.push_back(rest[i]);
+            kept.push_back(rest[++i]);
+        } else if (rest[i].rfind("--ca-file=", 0) == 0) {
+            kept.push_back(rest[i]);
+        } else if (!baseUrl && rest[i].rfind("--", 0) != 0) {
+            baseUrl = rest[i];
+        } else {
+            std::fprintf(stderr, "ruvi backend-check: unexpected argument %s\n%s", rest[i].c_str(), USAGE);
+            return 2;
+        }
+    }
+    settings->rest = kept;
+    if (baseUrl) settings->backendUrl = *baseUrl;
+
+    // 2. The services the client needs: the settings, the log file and the stored token.
+    engine::Settings::Install(settings.value());
+    engine::OpenDataDirectory(settings.value());
+
+    // 3. The client and the one request, on the real clock.
+    engine::Engine eng(std::make_unique<engine::RealClock>());
+    eng.CreateObject("NetworkManager")->AddComponent<NetworkManager>();
+    auto* check = eng.CreateObject("BackendCheck")->AddComponent<BackendCheck>();
+    if (!NetworkManager::Instance) return Fail("NetworkManager.Instance is null!");
+    check->StartRoutine(NetworkManager::Instance->GetRequest(
+        APIDefinitions::GET_APP_CONFIG, [check](const std::string& body) { check->reply = body; },
+        [check](const std::string& error) { check->error = error; }));
+
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(GUARD_SECONDS);
+    while (!check->Done()) {
+        if (std::chrono::steady_clock::now() > limit) return Fail("no answer and no time-out; giving up");
+        eng.Tick();
+        engine::Http::WaitForActivity(eng, FRAME_SECONDS);
+    }
+    if (check->error) return Fail(*check->error);
+
+    // 4. The reply as the app reads it.
+    auto config = engine::ReadRecord<AppConfigResponse>(*check->reply, "AppConfigResponse");
+    if (!config)
+        return Fail("the reply is not an app configuration (" + config.error() + "): " + *check->reply);
+    if (!config->success) engine::Log::Warning("[BackendCheck] The backend answered \"success\": false");
+    const std::string json =
+        WriteJson(config.value()).dump(2, ' ', false, engine::OrderedJson::error_handler_t::replace);
+    std::printf("%s\n", json.c_str());
+    return 0;
+}
+
+} // namespace app
