@@ -46,12 +46,11 @@ public:
     }
 
     Event() = default;
-    // A copied widget (Instantiate) keeps its listeners, in a list of its own.
-    Event(const Event& o)
-        : listeners_(std::make_shared<std::vector<Entry>>(*o.listeners_)), nextId_(o.nextId_) {}
-    Event& operator=(const Event& o) {
-        listeners_ = std::make_shared<std::vector<Entry>>(*o.listeners_);
-        nextId_ = o.nextId_;
+    // A copied widget (Instantiate of a row template) starts with no listeners: the ones
+    // of the original were added by code for the original and may point at it.
+    Event(const Event&) {}
+    Event& operator=(const Event&) {
+        listeners_ = std::make_shared<std::vector<Entry>>();
         return *this;
     }
 

@@ -64,10 +64,19 @@ struct OpenFont {
     TTF_Font* font;
 };
 
-// Most recently used first.
+// Most recently used first. Closed at exit, before the font bytes they read from go.
+struct OpenFontList {
+    std::list<OpenFont> fonts;
+    ~OpenFontList() {
+        for (auto& f : fonts)
+            TTF_CloseFont(f.font);
+        if (TTF_WasInit()) TTF_Quit();
+    }
+};
+
 std::list<OpenFont>& OpenFonts() {
-    static std::list<OpenFont> fonts;
-    return fonts;
+    static OpenFontList list;
+    return list.fonts;
 }
 
 struct Metrics {

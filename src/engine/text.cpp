@@ -371,9 +371,14 @@ float Text::PreferredWidth() const {
 float Text::PreferredHeight() const {
     if (text.empty()) return 0;
     const RectTransform* rt = gameObject().rectTransform();
-    TextLayoutOptions opt{fontSize, alignment, bold, wrap, lineSpacing};
+    const float width = rt ? rt->Size().x : 0;
+    const TextLayoutOptions opt{fontSize, alignment, bold, wrap, lineSpacing};
+    PreferredCache& c = preferred_;
+    // Lists ask every frame; the answer only changes with the text, its style or its width.
+    if (c.width == width && c.text == text && c.options == opt && c.richText == richText) return c.height;
     const auto runs = richText ? ParseRichText(text) : std::vector<TextRun>{{text, false, {}, false}};
-    return LayoutText(runs, {0, 0, rt ? rt->Size().x : 0, 0}, opt).height;
+    c = {text, opt, richText, width, LayoutText(runs, {0, 0, width, 0}, opt).height};
+    return c.height;
 }
 
 void Text::Draw(Renderer& r, float alpha) const {

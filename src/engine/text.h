@@ -105,6 +105,14 @@ private:
         TextLayout layout;
     };
     mutable Cache cache_;
+    struct PreferredCache {
+        std::string text;
+        TextLayoutOptions options;
+        bool richText = true;
+        float width = -1;
+        float height = 0;
+    };
+    mutable PreferredCache preferred_;
 };
 
 } // namespace engine

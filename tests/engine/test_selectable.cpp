@@ -137,6 +137,15 @@ TEST_F(WidgetTest, ClickListenersCanBeAddedRemovedAndCleared) {
     eng->StepFrames(1);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(clicks.empty());
+
+    // A copy of a button (a row from a template) starts without the original's listeners.
+    Button* other = MakeButton("Template", {200, 200});
+    SceneObject* copy = eng->Instantiate(&other->gameObject(), canvas);
+    copy->rectTransform()->anchoredPosition = {800, 200};
+    eng->Tap({800, 200});
+    eng->StepFrames(1);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(copy->GetComponent<Button>()->onClick.ListenerCount(), 0u);
 }
 
 TEST_F(WidgetTest, AClickNeedsTheReleaseInsideAndAnInteractableButton) {
