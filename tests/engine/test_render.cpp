@@ -199,19 +199,15 @@ TEST(Shapes, TessellationCoversEachShapesArea) {
         {"line", Shape::Line({0, 0.5f}, {1, 0.5f}, 0.1f, Color::White()), 400 * 20},
         {"concave polygon", Shape::Polygon({{0, 0}, {1, 0}, {1, 1}, {0.5f, 0.5f}, {0, 1}}, Color::White()),
          400 * 200 * 0.75f},
-        {"star", Shape::Star({0.5f, 0.5f}, 0.5f, 4, Color::White(), 0.5f), 0}, // checked below
+        // eight triangles between points at radius 1 and 0.5, 45 degrees apart, stretched
+        {"star", Shape::Star({0.5f, 0.5f}, 0.5f, 4, Color::White(), 0.5f),
+         8 * 0.5f * std::sin(PI / 4) / 2 * 200 * 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh m;
         TessellateShape(c.shape, size, m);
-        ASSERT_FALSE(m.indices.empty());
-        if (c.area > 0) EXPECT_NEAR(MeshArea(m), c.area, c.area * 0.01f);
+        EXPECT_NEAR(MeshArea(m), c.area, c.area * 0.01f);
     }
-    // A four-pointed star with inner ratio 0.5 on a 200x200 box: eight triangles of
-    // 100 * 50 * sin(45°) / 2 each.
-    Mesh star;
-    TessellateShape(Shape::Star({0.5f, 0.5f}, 0.5f, 4, Color::White(), 0.5f), {200, 200}, star);
-    EXPECT_NEAR(MeshArea(star), 8 * 100 * 50 * std::sin(PI / 4) / 2, 1);
     EXPECT_LT(CircleSegments(5), CircleSegments(500));
 }
