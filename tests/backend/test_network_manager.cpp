@@ -275,16 +275,18 @@ TEST_F(NetworkManagerTest, TheTokenNeverReachesTheLogInTheClear) {
     ASSERT_TRUE(server.Start());
     ScopedBackendUrl url(server.Url());
     NetworkManager* nm = CreateManager();
-    nm->SetAuthToken(TOKEN);
+    // A token no other test has used, so no earlier registration with the log mask hides it.
+    const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJsb2cifQ.b25seS1pbi10aGlzLXRlc3Q";
+    nm->SetAuthToken(token);
     Screen* screen = CreateScreen();
     screen->Send("POST", APIDefinitions::GET_PROFILE);
     ASSERT_TRUE(WaitForCalls(screen, 1));
     ASSERT_EQ(screen->errors.size(), 1u);
-    EXPECT_NE(screen->errors[0].find(TOKEN), std::string::npos); // the caller sees the body as it came
+    EXPECT_NE(screen->errors[0].find(token), std::string::npos); // the caller sees the body as it came
     Log::Error("[ProfileScreen] Failed to load profile: " + screen->errors[0]);
 
     for (const LogLine& line : Log::Since(logStart))
-        EXPECT_EQ(line.text.find(TOKEN), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
     EXPECT_TRUE(Logged("[ProfileScreen] Failed to load profile: HTTP 403 Forbidden"));
 }
 

@@ -1,0 +1,109 @@
+// `ruvi backend-check` end to end: the real program against a real loopback backend, with and
+// without a stored token.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "http_test_server.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct CheckRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CheckRun RunCheck(const std::string& args, const ruvi_test::TempDir& dir) {
+    const std::string errFile = dir / "err.txt";
+    const std::string cmd = std::string(RUVI_APP_PATH) + " backend-check " + args + " --data-dir " +
+                            (dir / "data") + " 2>" + errFile;
+    CheckRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream err;
+    err << std::ifstream(errFile).rdbuf();
+    r.err = err.str();
+    return r;
+}
+
+void StoreToken(const ruvi_test::TempDir& dir, const std::string& token) {
+    ASSERT_TRUE(engine::Prefs::Open(dir / "data").ok());
+    engine::Prefs::SetString("AuthToken", token);
+    ASSERT_TRUE(engine::Prefs::Save());
+    engine::Prefs::Close();
+    engine::Prefs::OpenInMemory();
+}
+
+const char* CONFIG =
+    R"({"success":true,"config":{"appName":"Ruvi","maintenance":{"enabled":true,"message":"Back at 6"},"ignored":1}})";
+const char* PRINTED = R"({
+  "success": true,
+  "config": {
+    "appUrl": "",
+    "supportEmail": "",
+    "appName": "Ruvi",
+    "appSubtitle": "",
+    "maintenance": {
+      "enabled": true,
+      "message": "Back at 6"
+    }
+  }
+}
+)";
+
+} // namespace
+
+TEST(BackendCheck, PrintsTheMappedConfigurationOrTheErrorText) {
+    engine::Log::SetEcho(false);
+    const std::string token = "tok-0123456789abcdef";
+    ruvi_test::TestHttpServer server;
+    server.On("GET", "/api/v1/app/app-config", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") == "Bearer " + token) {
+            res.set_content(CONFIG, "application/json");
+        } else {
+            res.status = 401;
+            res.set_content(R"({"message":"Unauthorized"})", "application/json");
+        }
+    });
+    ASSERT_TRUE(server.Start());
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ruvi_test::ClosedPort());
+
+    struct Case {
+        const char* what;
+        std::string args;
+        bool storeToken;
+        int exitCode;
+        std::string out;
+        std::string errPart;
+    };
+    const Case cases[] = {
+        {"stored token", server.Url(), true, 0, PRINTED, "Token present: True"},
+        {"no token", server.Url() + "/", false, 1, "",
+         "ruvi backend-check: HTTP 401 Unauthorized: {\"message\":\"Unauthorized\"}"},
+        {"closed port", refused, true, 1, "", "ruvi backend-check: Couldn't connect to server: "},
+        {"unknown flag", server.Url() + " --bogus", true, 2, "", "unexpected argument --bogus"},
+    };
+    for (const Case& c : cases) {
+        ruvi_test::TempDir dir;
+        if (c.storeToken) StoreToken(dir, token);
+        const CheckRun r = RunCheck(c.args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.find(token), std::string::npos) << c.what;
+    }
+}
