@@ -36,7 +36,7 @@ public:
     bool readOnly = false;
 
     Event<const std::string&> onValueChanged;
-    Event<const std::string&> onEndEdit; // focus left (Enter, another field, deactivation)
+    Event<const std::string&> onEndEdit; // focus left: Enter, another widget pressed, hidden
 
     const std::string& text() const { return text_; }
     // Filtered and limited like typed text.

@@ -1,6 +1,7 @@
 #include "engine/selectable.h"
 
 #include "engine/engine.h"
+#include "engine/input_field.h"
 
 #include <algorithm>
 
@@ -69,6 +70,9 @@ void Selectable::Update() {
 }
 
 void Selectable::OnPointerDown(const PointerEvent&) {
+    // Pressing another widget takes the keyboard away from the field being edited.
+    if (InputField* editing = FocusedInputField(gameObject().engine()); editing && editing != this)
+        editing->DeactivateInputField();
     if (!IsInteractable()) return;
     pressed_ = true;
     pressAccepted_ = true;

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/rect_transform.h"
+#include "engine/selectable.h"
 #include "engine/ui_image.h"
 #include "support/engine_fixture.h"
 
@@ -125,5 +126,17 @@ TEST_F(InputFieldTest, FocusMovesBetweenFieldsAndEndsWhenHidden) {
     EXPECT_EQ(b->text(), "two\nthree");
     b->gameObject().SetActive(false);
     EXPECT_EQ(FocusedInputField(*eng), nullptr);
-    EXPECT_EQ(ended, (std::vector<std::string>{"A:one", "B:two\nthree"}));
+
+    // Pressing a button ends the edit too.
+    SceneObject* ok = eng->CreateObject("Ok", canvas);
+    ok->AddComponent<RectTransform>()->SetAnchor({0, 0}, {540, 300}, {300, 100});
+    ok->AddComponent<Image>();
+    ok->AddComponent<Button>();
+    eng->Tap({540, 900});
+    eng->StepFrames(1);
+    TypeText(*eng, "!");
+    eng->Tap({540, 300});
+    eng->StepFrames(1);
+    EXPECT_FALSE(a->isFocused());
+    EXPECT_EQ(ended, (std::vector<std::string>{"A:one", "B:two\nthree", "A:one!"}));
 }
