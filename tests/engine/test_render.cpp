@@ -180,6 +180,28 @@ TEST_F(RenderTest, ScreenshotsAreWrittenAsPng) {
     EXPECT_FALSE(RenderToPng(*eng, path.string(), 0, 192));
 }
 
+TEST_F(RenderTest, ClipRectanglesLimitDrawingAndNest) {
+    auto r = CreateSoftwareRenderer(108, 192);
+    ASSERT_NE(r, nullptr);
+    const Color red = Color::Rgb(RED);
+    const Vertex all[4] = {
+        {{0, 0}, red, {}}, {{1080, 0}, red, {}}, {{1080, 1920}, red, {}}, {{0, 1920}, red, {}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    r->BeginFrame(Color::Rgb(BLUE));
+    r->PushClip({0, 0, 540, 1920});   // left half
+    r->PushClip({0, 960, 1080, 960}); // and the top half of that
+    r->DrawTriangles(all, idx);
+    r->PopClip();
+    r->PopClip();
+    r->EndFrame();
+    Pixels px;
+    px.view = r->viewport();
+    ASSERT_TRUE(r->ReadPixels(px.rgba, px.w, px.h));
+    EXPECT_EQ(px.At({270, 1440}), RED);
+    EXPECT_EQ(px.At({810, 1440}), BLUE);
+    EXPECT_EQ(px.At({270, 480}), BLUE);
+}
+
 TEST(Shapes, TessellationCoversEachShapesArea) {
     constexpr float PI = 3.14159265f;
     const Vec2 size{400, 200}; // stretched: lengths that stay even use the 200 side
