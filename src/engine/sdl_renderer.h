@@ -31,8 +31,6 @@ public:
     void PopClip() override;
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
-    size_t CachedTextCount() const { return text_.size(); }
-
 private:
     SdlRenderer() = default;
     void Setup();
