@@ -50,6 +50,13 @@ void TestHttpServer::Configure(int threads) {
     // worker that waits on an idle keep-alive connection would hold up the server's stop.
     server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server->set_keep_alive_max_count(1);
+    // The library listens with a backlog of 5; a burst of connections beyond that would wait
+    // for SYN retransmits. Keep the socket so Start can widen the backlog.
+    server->set_socket_options([this](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket = sock;
+    });
 }
 
 TestHttpServer::~TestHttpServer() {
@@ -93,6 +100,7 @@ TestHttpServer& TestHttpServer::Reply(const std::string& method, const std::stri
 bool TestHttpServer::Start() {
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) return false;
+    if (listenSocket >= 0) ::listen(listenSocket, 1024); // a second listen only changes the backlog
     thread = std::thread([this] { server->listen_after_bind(); });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!server->is_running()) {

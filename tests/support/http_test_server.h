@@ -78,6 +78,7 @@ private:
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
+    int listenSocket = -1;
     bool tls = false;
     mutable std::mutex seenMutex;
     std::vector<SeenRequest> seen;
