@@ -1,0 +1,526 @@
+#include "online/socket_manager.h"
+
+#include <exception>
+#include <type_traits>
+
+#include "backend/api_definitions.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/settings.h"
+#include "engine/text_format.h"
+#include "online/main_thread_dispatcher.h"
+#include "online/socket_frames.h"
+#include "online/timer_stamp.h"
+
+using engine::Log;
+using engine::WebSocketState;
+using online::FramePath;
+namespace frames = online::frames;
+
+namespace {
+
+engine::Ref<SocketManager>& Slot() {
+    static engine::Ref<SocketManager> slot;
+    return slot;
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+bool HasRoom(const std::string& roomId) {
+    return !roomId.empty() && roomId != "unknown";
+}
+
+} // namespace
+
+engine::Json SocketManager::lastGameData;
+engine::Json SocketManager::lastTurnData;
+std::string SocketManager::ActiveRejoinSlotId;
+engine::Event<const std::string&> SocketManager::OnWaitingForPlayer;
+engine::Event<> SocketManager::OnPlayerJoined;
+engine::Event<const engine::Json&> SocketManager::OnMatchFound;
+engine::Event<const std::string&> SocketManager::OnMatchAborted;
+engine::Event<int, int> SocketManager::OnPlayerConfirmed;
+engine::Event<const engine::Json&> SocketManager::OnSlotCountsUpdated;
+engine::Event<const std::string&> SocketManager::OnMatchmakingCancelled;
+engine::Event<> SocketManager::OnRejoinAvailable;
+
+SocketManager::SocketManager()
+    : token(engine::Settings::Current().defaultToken), gameHandler(std::make_shared<ISocketGameHandler>()) {}
+
+SocketManager* SocketManager::Instance() {
+    SocketManager* live = Slot().get();
+    return live && !live->IsDestroyPending() ? live : nullptr;
+}
+
+void SocketManager::ResetShared() {
+    lastGameData = nullptr;
+    lastTurnData = nullptr;
+    ActiveRejoinSlotId.clear();
+    OnWaitingForPlayer.RemoveAllListeners();
+    OnPlayerJoined.RemoveAllListeners();
+    OnMatchFound.RemoveAllListeners();
+    OnMatchAborted.RemoveAllListeners();
+    OnPlayerConfirmed.RemoveAllListeners();
+    OnSlotCountsUpdated.RemoveAllListeners();
+    OnMatchmakingCancelled.RemoveAllListeners();
+    OnRejoinAvailable.RemoveAllListeners();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void SocketManager::Awake() {
+    if (!engine::ClaimSingleInstance(this, Slot())) return;
+    StartTimer(START_TIMER_SECONDS);
+    // What a host app (or the automation driver's "call") can reach by name.
+    ExposeMethod("InitSocket", [this](const std::string& t) { (void)InitSocket(t); });
+    ExposeMethod("EmitEvent", [this](const std::string& text) { EmitEvent(text); });
+    ExposeMethod("OnSocketMessage", [this](const std::string& text) { OnSocketMessage(text); });
+    ExposeMethod("CloseSocket", [this](const std::string&) { CloseSocket(); });
+    ExposeMethod("CloseConnection", [this](const std::string&) { CloseConnection(); });
+}
+
+void SocketManager::Update() {
+    // The frames received since the last frame, in arrival order. A handler may replace the
+    // client; the old one then drops the rest of its batch.
+    if (socket) socket->DispatchMessageQueue();
+}
+
+void SocketManager::OnDestroy() {
+    isQuitting = true;
+    FinishConnectWaiters(false);
+    socket.reset(); // closes and joins; nothing queued reaches this object afterwards
+}
+
+// ---------------------------------------------------------------- the connection
+
+std::string SocketManager::GetWebSocketUrl() {
+    const std::string& base = APIDefinitions::BASE_URL();
+    std::string address;
+    if (base.rfind("https://", 0) == 0) {
+        address = "wss://" + base.substr(8);
+    } else if (base.rfind("http://", 0) == 0) {
+        address = "ws://" + base.substr(7);
+    } else {
+        address =
+            "ws://" + engine::Settings::Current().serverFallbackHost + ":" + std::to_string(FALLBACK_PORT);
+        Log::Warning("GetWebSocketUrl: APIDefinitions.BASE_URL is invalid. Falling back to " + address);
+    }
+    return address + GAME_PATH;
+}
+
+engine::Async<bool> SocketManager::InitSocket(std::string newToken) {
+    token = std::move(newToken);
+    // Whatever logs it later (a hand-over echo, an error text) shows it masked.
+    if (!token.empty()) Log::AddSecret(token);
+    return InitializeSocket();
+}
+
+engine::Async<bool> SocketManager::InitializeSocket() {
+    if (socket &&
+        (socket->State() == WebSocketState::Open || socket->State() == WebSocketState::Connecting)) {
+        Log::Info(std::string("InitializeSocket: Already ") + engine::WebSocketStateName(socket->State()) +
+                  ". Skipping new connection.");
+        return engine::Async<bool>::Ready(socket->State() == WebSocketState::Open);
+    }
+    const std::string address = GetWebSocketUrl();
+    Log::Info("[GameServer] Establishing connection for real-time play: " + address);
+    // A client still closing is replaced: its close will not arrive, so its waiters end here.
+    FinishConnectWaiters(false);
+    socket.reset();
+    auto client = std::make_unique<engine::WebSocket>(address, connectionOptions);
+    // The client lives inside this object and dies with it, so the handlers may hold `this`.
+    client->OnOpen = [this] { HandleOpen(); };
+    client->OnMessage = [this](const std::string& text) { ReceiveFrame(text, FramePath::Connection); };
+    client->OnClose = [this](int code, const std::string& reason) { HandleClose(code, reason); };
+    socket = std::move(client);
+    auto waiter = std::make_shared<engine::AsyncState<bool>>();
+    connectWaiters.push_back(waiter);
+    socket->Connect();
+    return engine::Async<bool>(waiter);
+}
+
+void SocketManager::FinishConnectWaiters(bool open) {
+    auto waiters = std::move(connectWaiters);
+    connectWaiters.clear();
+    for (auto& w : waiters)
+        w->Complete(open);
+}
+
+void SocketManager::HandleOpen() {
+    Log::Info("Socket Connection Opened.");
+    if (HasRoom(roomId)) {
+        Log::Info("InitializeSocket: Found Room ID " + roomId + ". Joining online room...");
+        EmitJoinGame();
+    } else if (const std::string id = engine::Prefs::GetString("PlayerId"); !id.empty()) {
+        Log::Info("[RECONNECT] No active room. Checking for active game with userId: " + id);
+        Send(frames::CheckActiveGame(id));
+    }
+    FinishConnectWaiters(true);
+}
+
+void SocketManager::HandleClose(int, const std::string&) {
+    FinishConnectWaiters(false);
+    if (isQuitting) return;
+    Log::Info("[SocketManager] Connection closed! Retrying in 3s...");
+    StartRoutine(HandleReconnect());
+}
+
+engine::Routine SocketManager::HandleReconnect() {
+    // Real (unscaled) time: a paused match must not hold the link down.
+    co_await engine::WaitRealtime(RECONNECT_DELAY_SECONDS);
+    if (isQuitting) co_return;
+    Log::Info("[SocketManager] Auto-reconnecting...");
+    (void)InitializeSocket();
+}
+
+void SocketManager::CloseSocket() {
+    if (!IsOpen()) return;
+    isQuitting = true;
+    socket->Close();
+    Log::Info("[SocketManager] Socket closed cleanly.");
+}
+
+void SocketManager::CloseConnection() {
+    if (socket) socket->Close();
+}
+
+std::string SocketManager::SocketStateName() const {
+    return socket ? engine::WebSocketStateName(socket->State()) : "null";
+}
+
+bool SocketManager::IsOpen() const {
+    return socket && socket->State() == WebSocketState::Open;
+}
+
+bool SocketManager::IsOpenOrConnecting() const {
+    return socket &&
+           (socket->State() == WebSocketState::Open || socket->State() == WebSocketState::Connecting);
+}
+
+bool SocketManager::Send(const std::string& text, std::function<void(const std::string&)> done) {
+    if (!IsOpen()) return false;
+    return socket->Send(text, std::move(done));
+}
+
+// ---------------------------------------------------------------- sends
+
+void SocketManager::EmitEvent(const std::string& text) {
+    if (!IsOpen()) {
+        Log::Error("Failed to Emit: " + text + ". Socket State: " + SocketStateName());
+        return;
+    }
+    Send(text, [text](const std::string& error) {
+        if (error.empty())
+            Log::Info("Successfully Emitted: " + text);
+        else
+            Log::Error("Failed to Emit: " + text + ". " + error);
+    });
+}
+
+void SocketManager::EmitJoinGame() {
+    if (!IsOpen()) return;
+    if (!HasRoom(roomId)) {
+        Log::Error("EmitJoinGame: Cannot join game without a valid Room ID!");
+        return;
+    }
+    auto frame = frames::JoinRoom(roomId);
+    if (!frame) {
+        Log::Error("EmitJoinGame: " + frame.error());
+        return;
+    }
+    Log::Info("Emitting join-game | Data: " + *frame);
+    Send(*frame);
+}
+
+void SocketManager::EmitLeaveGame() {
+    if (!IsOpen()) {
+        Log::Warning("[SocketManager] Cannot emit leave-game \u2014 socket not open.");
+        return;
+    }
+    const std::string id =
+        engine::Prefs::HasKey("PlayerId") ? engine::Prefs::GetString("PlayerId") : mySocketId;
+    auto frame = frames::LeaveGame(id);
+    if (!frame) {
+        Log::Error("[SocketManager] Cannot emit leave-game: " + frame.error());
+        return;
+    }
+    Log::Info("[SocketManager] Emitting leave-game: " + *frame);
+    Send(*frame);
+}
+
+void SocketManager::EmitCancelMatchmaking() {
+    if (!IsOpen()) {
+        Log::Warning("SocketManager: Cannot cancel matchmaking, socket not open.");
+        return;
+    }
+    const std::string id = engine::Prefs::GetString("PlayerId");
+    auto frame = frames::CancelMatchmaking(id);
+    if (!frame) {
+        Log::Error("SocketManager: Cannot cancel matchmaking: " + frame.error());
+        return;
+    }
+    Send(*frame, [id](const std::string& error) {
+        if (error.empty()) Log::Info("SocketManager: Sent cancel-matchmaking request for " + id);
+    });
+}
+
+namespace {
+
+// A send whose caller waits for it: true once the frame is written.
+engine::Async<bool> SendAwaited(SocketManager& sm, const std::string& frame, const char* what) {
+    if (!sm.IsOpen()) return engine::Async<bool>::Ready(false);
+    Log::Info(std::string("Emitting ") + what);
+    auto state = std::make_shared<engine::AsyncState<bool>>();
+    if (!sm.socket->Send(frame, [state](const std::string& error) { state->Complete(error.empty()); }))
+        state->Complete(false);
+    return engine::Async<bool>(state);
+}
+
+} // namespace
+
+engine::Async<bool> SocketManager::EmitConfirmMatch() {
+    return SendAwaited(*this, frames::ConfirmMatch(), "confirm-match");
+}
+
+engine::Async<bool> SocketManager::EmitCancelMatch() {
+    return SendAwaited(*this, frames::CancelMatch(), "cancel-match");
+}
+
+void SocketManager::EmitSkipTurn() {
+    if (!IsOpen()) {
+        Log::Warning("[SocketManager] Cannot emit skip-turn, socket not open.");
+        return;
+    }
+    const std::string frame = frames::SkipTurn(roomId, mySocketId);
+    Log::Info("[SocketManager] Emitting skip-turn | Data: " + frame);
+    Send(frame);
+}
+
+void SocketManager::EmitUpdatePawns(const std::string& playerId, int pawnIndex, int newPosition,
+                                    int killingValue, int diceNum, int reachedHome) {
+    if (!IsOpen()) {
+        Log::Warning("WebSocket is not open. Cannot send update-pawns event.");
+        return;
+    }
+    auto frame = frames::UpdatePawns(roomId, playerId, pawnIndex, newPosition, killingValue, diceNum,
+                                     reachedHome != 0);
+    if (!frame) {
+        Log::Error("Cannot send update-pawns event: " + frame.error());
+        return;
+    }
+    Log::Info("Attempting to send event: update-pawns | Data: " + *frame);
+    Send(*frame, [f = *frame](const std::string& error) {
+        if (error.empty()) Log::Info("Emitted update-pawns | Data: " + f);
+    });
+}
+
+void SocketManager::EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition,
+                                       int killingValue) {
+    if (!IsOpen()) {
+        Log::Warning("WebSocket is not open. Cannot send update-killpawns.");
+        return;
+    }
+    const std::string frame = frames::UpdateKillPawns(roomId, playerId, pawnIndex, newPosition, killingValue);
+    Log::Info("Attempting to send: " + frame);
+    Send(frame, [](const std::string& error) {
+        if (error.empty()) Log::Info("Sent update-killpawns");
+    });
+}
+
+namespace {
+
+// The two bot-match frames share their checks and differ in texts and payload.
+void EmitBotFrame(SocketManager& sm, const char* op, const char* notConnected,
+                  const std::function<std::string(const std::string&, const std::string&)>& build) {
+    if (!sm.IsOpen()) {
+        Log::Warning(std::string(op) + ": " + notConnected);
+        return;
+    }
+    const std::string userId = engine::Prefs::GetString("PlayerId");
+    const std::string slotId = engine::Prefs::GetString("selectedSlotId");
+    if (userId.empty() || slotId.empty()) {
+        Log::Warning(std::string(op) + ": Missing userId (" + userId + ") or slotId (" + slotId + ")");
+        return;
+    }
+    const std::string frame = build(userId, slotId);
+    Log::Info(std::string(op) + ": Sending " + frame);
+    sm.socket->Send(frame, [op = std::string(op)](const std::string& error) {
+        if (!error.empty()) Log::Error(op + " Error: " + error);
+    });
+}
+
+} // namespace
+
+void SocketManager::EmitStartBotGame() {
+    EmitBotFrame(*this, "EmitStartBotGame", "Socket not connected. Entry fee not deducted.",
+                 [](const std::string& u, const std::string& s) { return frames::StartBotGame(u, s); });
+}
+
+void SocketManager::EmitBotGameEnd(const std::string& result) {
+    EmitBotFrame(
+        *this, "EmitBotGameEnd", "Socket not connected. Game result not processed.",
+        [&result](const std::string& u, const std::string& s) { return frames::BotGameEnd(u, s, result); });
+}
+
+// ---------------------------------------------------------------- inbound
+
+void SocketManager::SetGameHandler(std::shared_ptr<ISocketGameHandler> handler) {
+    gameHandler = handler ? std::move(handler) : std::make_shared<ISocketGameHandler>();
+}
+
+void SocketManager::OnSocketMessage(const std::string& text) {
+    ReceiveFrame(text, FramePath::Forwarded);
+}
+
+void SocketManager::ReceiveFrame(const std::string& text, FramePath path) {
+    auto frame = online::ReadInboundFrame(text, path);
+    if (!frame) return;
+    // A failing handler costs its own frame only: the connection and the next frames go on.
+    try {
+        Act(*frame, path);
+    } catch (const std::exception& e) {
+        Log::Error(online::HandlerErrorPrefix(frame->event, path) + e.what());
+    } catch (...) {
+        Log::Error(online::HandlerErrorPrefix(frame->event, path) + "unknown error");
+    }
+}
+
+void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
+    using namespace LudoModels;
+    const bool forwarded = path == FramePath::Forwarded;
+    // The handler stays alive through the call even if it replaces itself.
+    const std::shared_ptr<ISocketGameHandler> handler = gameHandler;
+    std::visit(
+        Overloaded{
+            [&](const PlayerIdData& d) {
+                mySocketId = d.id;
+                Log::Info("[SocketManager] Socket id: " + d.id);
+            },
+            [&](const WaitingForPlayerData& d) {
+                Log::Info("Waiting for other players to join in room: " + d.roomId);
+                OnWaitingForPlayer.Invoke(d.roomId);
+            },
+            [&](const PlayerJoinedData&) {
+                Log::Info("A player has joined the game.");
+                OnPlayerJoined.Invoke();
+            },
+            [&](const GameStartingData&) {
+                Log::Info("Game is starting soon...");
+                OnPlayerJoined.Invoke();
+            },
+            [&](const MatchFoundData&) {
+                Log::Info(forwarded ? "OnSocketMessage: Match found event received!"
+                                    : "Match found event received!");
+                OnMatchFound.Invoke(frame.payload);
+            },
+            [&](const PlayerConfirmedData& d) { OnPlayerConfirmed.Invoke(d.confirmedCount, d.totalCount); },
+            [&](const MatchAbortedData& d) { OnMatchAborted.Invoke(d.message); },
+            [&](const MatchmakingCancelledData& d) {
+                if (forwarded) {
+                    const std::string message =
+                        d.hasMessage ? d.message : std::string("Matchmaking cancelled");
+                    Log::Info("Matchmaking Cancelled: " + message);
+                    OnMatchmakingCancelled.Invoke(message);
+                    return;
+                }
+                Log::Info("[SocketManager] Matchmaking cancelled: " + d.message);
+                if (d.newBalance) {
+                    Log::Info("[SocketManager] Updating balance from refund: " +
+                              engine::ShortestDecimal(*d.newBalance));
+                    engine::Prefs::SetFloat("UserCoins", *d.newBalance);
+                    engine::Prefs::Save();
+                }
+                OnMatchmakingCancelled.Invoke(d.message);
+            },
+            [&](const SlotCountsData&) { OnSlotCountsUpdated.Invoke(frame.payload); },
+            [&](const RejoinAvailableData& d) {
+                if (forwarded) {
+                    Log::Info("[RECONNECT] Active game found via bridge! Sending rejoin-game...");
+                    const std::string id = engine::Prefs::GetString("PlayerId");
+                    if (!id.empty() && IsOpen()) Send(frames::RejoinGame(id));
+                    return;
+                }
+                Log::Info("[RECONNECT] Active game found! Slot: " + d.slotId + " | Mode: " + d.gameMode);
+                ActiveRejoinSlotId = d.slotId;
+                OnRejoinAvailable.Invoke();
+            },
+            [&](const NoActiveGameData&) {
+                Log::Info(forwarded ? "[RECONNECT] No active game to rejoin (bridge)."
+                                    : "[RECONNECT] No active game to rejoin.");
+            },
+            [&](const GameStartData& d) { handler->HandleGameStart(d, frame.payload, path); },
+            [&](const YourTurnData& d) { handler->HandleYourTurn(d, frame.payload); },
+            [&](const DiceRollData& d) { handler->HandleDiceRoll(d, path); },
+            [&](const PawnsUpdatedData& d) { handler->HandlePawnsUpdated(d); },
+            [&](const UpdateKillData& d) { handler->HandleUpdateKill(d); },
+            [&](const PlayerReconnectedData& d) {
+                if (forwarded) {
+                    Log::Info("[RECONNECT] Opponent " +
+                              (d.hasPlayerKey ? d.playerKey : std::string("Unknown")) + " has reconnected!");
+                    return;
+                }
+                Log::Info("[RECONNECT] Opponent " + d.playerKey +
+                          " has reconnected with new ID: " + d.newSocketId);
+                handler->HandlePlayerReconnected(d);
+            },
+            [&](const PlayerLeftData& d) {
+                Log::Info(forwarded ? "OnSocketMessage: Player left: " + d.message
+                                    : "[LEAVE] Player left event received: " + d.message);
+                handler->HandlePlayerLeft(d, path);
+            },
+            [&](const WinData& d) {
+                // A finished match leaves nothing to rejoin.
+                ActiveRejoinSlotId.clear();
+                if (forwarded) {
+                    Log::Info("OnSocketMessage: Win event received");
+                    Log::Info("OnSocketMessage: Received win event: " + d.message);
+                } else {
+                    Log::Info("[WIN] Received win event: " + d.message);
+                }
+                handler->HandleWin(d, path);
+            },
+            [&](const BotGameStartedData&) {
+                Log::Info(forwarded ? "OnSocketMessage: Bot game started. Entry fee deducted."
+                                    : "Bot game started confirmation received. Entry fee deducted.");
+            },
+            [&](const BotGameResultData& d) {
+                Log::Info(std::string(forwarded ? "OnSocketMessage: " : "") + "Bot game result: " + d.result +
+                          " - " + d.message);
+            },
+            [&](const BotGameErrorData& d) {
+                Log::Error(std::string(forwarded ? "OnSocketMessage: " : "") +
+                           "Bot game error: " + d.message);
+            },
+        },
+        frame.record);
+}
+
+// ---------------------------------------------------------------- start-up stamp
+
+void SocketManager::StartTimer(double seconds) {
+    online::StartTimer(seconds);
+}
+
+bool SocketManager::IsTimerFinished() {
+    return online::IsTimerFinished();
+}
+
+// ---------------------------------------------------------------- bootstrap
+
+namespace online {
+
+SocketManager* EnsureSocketManager(engine::Engine& engine) {
+    MainThreadDispatcher::Ensure(engine);
+    if (SocketManager* live = SocketManager::Instance()) return live;
+    engine::SceneObject* obj = engine.CreateObject(SocketManager::OBJECT_NAME);
+    obj->AddComponent<SocketManager>();
+    return SocketManager::Instance();
+}
+
+} // namespace online

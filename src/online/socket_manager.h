@@ -1,0 +1,130 @@
+// The app's one link to the real-time game server: a long-lived single instance that opens the
+// WebSocket, writes the outgoing frames, reads every inbound frame into its checked record and
+// acts on it (or hands it to the match through ISocketGameHandler), and reconnects by itself
+// every 3 s after a drop until the player quits.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/event.h"
+#include "engine/json.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/websocket.h"
+#include "online/socket_events.h"
+#include "online/socket_game_handler.h"
+
+namespace engine {
+class Engine;
+}
+
+class SocketManager : public engine::Component {
+public:
+    static constexpr const char* OBJECT_NAME = "SocketManager";
+    static constexpr const char* GAME_PATH = "/ludo-velmor-game";
+    static constexpr int FALLBACK_PORT = 3001;
+    static constexpr double RECONNECT_DELAY_SECONDS = 3.0;
+    static constexpr double START_TIMER_SECONDS = 20.0;
+
+    SocketManager();
+
+    // ---- per instance
+    std::unique_ptr<engine::WebSocket> socket;
+    // Only whether it is empty matters here; it is never sent on this link.
+    std::string token;
+    std::string roomId;
+    std::string mySocketId;
+    bool isQuitting = false;
+    bool isInitialSync = false;
+    bool hasStartedSyncComplete = false;
+    // How each new connection is made (tests trust their server's certificate here).
+    engine::WebSocketOptions connectionOptions;
+
+    // ---- shared by the class
+    static SocketManager* Instance();
+    static engine::Json lastGameData; // null until a match-start payload arrived
+    static engine::Json lastTurnData; // null until a valid "your-turn" arrived
+    static std::string ActiveRejoinSlotId;
+    static engine::Event<const std::string&> OnWaitingForPlayer;
+    static engine::Event<> OnPlayerJoined;
+    static engine::Event<const engine::Json&> OnMatchFound;
+    static engine::Event<const std::string&> OnMatchAborted;
+    static engine::Event<int, int> OnPlayerConfirmed;
+    static engine::Event<const engine::Json&> OnSlotCountsUpdated;
+    static engine::Event<const std::string&> OnMatchmakingCancelled;
+    static engine::Event<> OnRejoinAvailable;
+    // Back to the start of a run: no match data, no rejoin slot, no listeners (tests).
+    static void ResetShared();
+
+    // ---- the connection
+    // Stores the token, then InitializeSocket.
+    engine::Async<bool> InitSocket(std::string newToken);
+    // Opens a connection unless one is open or connecting. Completes true once it is open,
+    // false when the attempt failed or when it was skipped without an open connection.
+    engine::Async<bool> InitializeSocket();
+    // The REST base address with "wss://" / "ws://" for its scheme, or the fallback address.
+    static std::string GetWebSocketUrl();
+    // Sends a ready-made frame when open; otherwise logs and drops it.
+    void EmitEvent(const std::string& text);
+    // A frame a host app forwards.
+    void OnSocketMessage(const std::string& text);
+    // When open: no reconnection afterwards, then close.
+    void CloseSocket();
+    // Closes whatever connection exists; the reconnect rule then applies.
+    void CloseConnection();
+    // "Open", "Connecting", "Closing", "Closed", or "null" without a client.
+    std::string SocketStateName() const;
+    bool IsOpen() const;
+    bool IsOpenOrConnecting() const;
+
+    // ---- sends of the match and the lobby (each checks the connection itself)
+    void EmitJoinGame();
+    void EmitLeaveGame();
+    void EmitCancelMatchmaking();
+    engine::Async<bool> EmitConfirmMatch();
+    engine::Async<bool> EmitCancelMatch();
+    void EmitSkipTurn();
+    void EmitUpdatePawns(const std::string& playerId, int pawnIndex, int newPosition, int killingValue,
+                         int diceNum, int reachedHome);
+    void EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition, int killingValue);
+    void EmitStartBotGame();
+    void EmitBotGameEnd(const std::string& result);
+
+    // ---- the match's side of the inbound events
+    void SetGameHandler(std::shared_ptr<ISocketGameHandler> handler);
+    ISocketGameHandler& GameHandler() const { return *gameHandler; }
+
+    // ---- the start-up stamp in "TimerEndTime"
+    static void StartTimer(double seconds);
+    static bool IsTimerFinished();
+
+    // ---- component
+    const char* TypeName() const override { return "SocketManager"; }
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Reads, checks and acts on one inbound frame (the connection's frames come through here).
+    void ReceiveFrame(const std::string& text, online::FramePath path);
+
+private:
+    void HandleOpen();
+    void HandleClose(int code, const std::string& reason);
+    engine::Routine HandleReconnect();
+    void Act(online::InboundFrame& frame, online::FramePath path);
+    // Sends when open; `done` gets the write's error (empty when written).
+    bool Send(const std::string& text, std::function<void(const std::string&)> done = {});
+    void FinishConnectWaiters(bool open);
+
+    std::shared_ptr<ISocketGameHandler> gameHandler;
+    std::vector<std::shared_ptr<engine::AsyncState<bool>>> connectWaiters;
+};
+
+namespace online {
+
+// The persistent SocketManager (and MainThreadDispatcher) of this run, created under their
+// object names when missing. Call once the first scene is loaded.
+SocketManager* EnsureSocketManager(engine::Engine& engine);
+
+} // namespace online
