@@ -10,6 +10,7 @@
 #include "engine/render.h"
 #include "engine/settings.h"
 #include "engine/window.h"
+#include "online/socket_manager.h"
 #include "scenes/scenes.h"
 
 #include <iostream>
@@ -89,6 +90,7 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
         return 2;
     }
     eng.LoadSceneNow(first);
+    online::EnsureSocketManager(eng);
 
     // 3. Run it.
     int status = 0;
