@@ -72,7 +72,8 @@ void BM_EngineTick(benchmark::State& state) {
     Engine e;
     BuildScene(e);
     e.StepFrames(2);
-    for (auto _ : state) e.StepFrames(1);
+    for (auto _ : state)
+        e.StepFrames(1);
     state.counters["objects"] = static_cast<double>(e.ObjectCount());
     state.counters["routines"] = static_cast<double>(e.TaskCount());
 }

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
           R"("inner":{"name":"A","count":2.0,"tags":["x",1]},"list":[{"name":"B"},3,null]})");
     Write(root / "json_record", "nested", R"([{"a":[{"b":{"c":[1,2,{"d":"\u20b9"}]}}]}])");
 
-    engine::Image img;
+    engine::Picture img;
     img.width = 6;
     img.height = 4;
     for (int i = 0; i < img.width * img.height; ++i)

@@ -30,7 +30,8 @@ void Tone(Samples& out, double start, double length, double f0, double f1, doubl
         const double attack = std::min(1.0, t / 0.004);
         const double env = attack * std::exp(-decay * t);
         double v = 0.0;
-        for (int h = 1; h <= harmonics; ++h) v += std::sin(phase * h) / h;
+        for (int h = 1; h <= harmonics; ++h)
+            v += std::sin(phase * h) / h;
         out[first + i] += gain * env * v;
     }
 }
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
         {"click_sound", [](Samples& s) { Tone(s, 0, 0.06, 1400, 900, 0.5, 60, 2); }},
         {"DiceRollSound",
          [](Samples& s) {
-             for (int i = 0; i < 7; ++i) Noise(s, i * 0.055, 0.05, 0.6 - i * 0.05, 70, 17u + i);
+             for (int i = 0; i < 7; ++i)
+                 Noise(s, i * 0.055, 0.05, 0.6 - i * 0.05, 70, 17u + i);
              Tone(s, 0.38, 0.08, 300, 220, 0.4, 40);
          }},
         {"turnSound",
@@ -110,12 +112,14 @@ int main(int argc, char** argv) {
         {"inHomeSound",
          [](Samples& s) {
              const double notes[] = {523.25, 659.25, 783.99, 1046.5};
-             for (int i = 0; i < 4; ++i) Tone(s, i * 0.09, 0.25, notes[i], notes[i], 0.3, 10, 3);
+             for (int i = 0; i < 4; ++i)
+                 Tone(s, i * 0.09, 0.25, notes[i], notes[i], 0.3, 10, 3);
          }},
         {"scoreboardSound",
          [](Samples& s) {
              const double notes[] = {392.0, 523.25, 659.25, 783.99, 1046.5};
-             for (int i = 0; i < 5; ++i) Tone(s, i * 0.12, 0.45, notes[i], notes[i], 0.28, 6, 4);
+             for (int i = 0; i < 5; ++i)
+                 Tone(s, i * 0.12, 0.45, notes[i], notes[i], 0.28, 6, 4);
          }},
     };
     for (const auto& c : clips) {

@@ -68,8 +68,8 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             if (!value(i, "--size", v)) return false;
             const size_t x = v.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 90 ||
-                h < 160 || w > 8192 || h > 8192) {
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
+                w < 90 || h < 160 || w > 8192 || h > 8192) {
                 error = "--size wants WxH, for example 540x960";
                 return false;
             }

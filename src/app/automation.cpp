@@ -3,6 +3,7 @@
 #include "engine/graphic.h"
 #include "engine/input_field.h"
 #include "engine/log.h"
+#include "engine/platform.h"
 #include "engine/rect_transform.h"
 
 #include <chrono>
@@ -21,10 +22,16 @@ namespace {
 constexpr double FRAME = 1.0 / 60.0;
 constexpr double MAX_STEP_SECONDS = 24 * 3600.0; // a day of virtual time per command at most
 
-Json Fail(const std::string& error) { return Json{{"ok", false}, {"error", error}}; }
-Json Ok() { return Json{{"ok", true}}; }
+Json Fail(const std::string& error) {
+    return Json{{"ok", false}, {"error", error}};
+}
+Json Ok() {
+    return Json{{"ok", true}};
+}
 
-Json VecJson(Vec2 v) { return Json::array({std::round(v.x * 100) / 100, std::round(v.y * 100) / 100}); }
+Json VecJson(Vec2 v) {
+    return Json::array({std::round(v.x * 100) / 100, std::round(v.y * 100) / 100});
+}
 
 // A required text member, or an error naming it.
 bool TextField(const Json& cmd, const char* key, std::string& out, std::string& error) {
@@ -101,6 +108,8 @@ Json AutomationDriver::Dispatch(const Json& cmd) {
         return Json{{"ok", true}, {"prefs", prefsProvider()}};
     }
     if (name == "call") return Call(cmd);
+    if (name == "host_activity") return HostActivity(cmd);
+    if (name == "host") return Host(cmd);
     if (name == "background") {
         auto on = cmd.find("on");
         if (on == cmd.end() || !on->is_boolean()) return Fail("missing boolean field 'on'");
@@ -152,7 +161,8 @@ Json AutomationDriver::WaitFor(const Json& cmd) {
     std::string logFragment, path, text;
     const bool byLog = cmd.contains("log") && cmd["log"].is_string();
     if (byLog) logFragment = cmd["log"].get<std::string>();
-    const bool byText = cmd.contains("path") && cmd["path"].is_string() && cmd.contains("text") && cmd["text"].is_string();
+    const bool byText =
+        cmd.contains("path") && cmd["path"].is_string() && cmd.contains("text") && cmd["text"].is_string();
     if (byText) {
         path = cmd["path"].get<std::string>();
         text = cmd["text"].get<std::string>();
@@ -172,7 +182,8 @@ Json AutomationDriver::WaitFor(const Json& cmd) {
     };
     uint64_t frames = 0;
     while (!met()) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (elapsed > timeout) return Json{{"ok", false}, {"error", "timed out"}, {"frames", frames}};
         engine_.StepFrames(1);
         ++frames;
@@ -198,7 +209,8 @@ bool AutomationDriver::PointOf(const Json& cmd, Vec2& p, std::string& error) con
     }
     const SceneObject* o = engine_.Find(path);
     if (!o) {
-        error = engine_.Find(path, true) ? "object '" + path + "' is not active" : "no such object '" + path + "'";
+        error = engine_.Find(path, true) ? "object '" + path + "' is not active"
+                                         : "no such object '" + path + "'";
         return false;
     }
     if (auto* rt = o->rectTransform()) {
@@ -217,7 +229,8 @@ Json AutomationDriver::Pointer(const Json& cmd, const std::string& kind) {
     if (kind == "tap") {
         engine_.Tap(p);
     } else {
-        engine_.QueuePointer({kind == "press" ? engine::PointerAction::Down : engine::PointerAction::Up, 0, p});
+        engine_.QueuePointer(
+            {kind == "press" ? engine::PointerAction::Down : engine::PointerAction::Up, 0, p});
     }
     engine_.StepFrames(1); // the input phase of the next frame delivers it
     Json out{{"ok", true}, {"x", p.x}, {"y", p.y}};
@@ -256,7 +269,8 @@ Json AutomationDriver::DumpObject(const SceneObject& o) {
         comps.push_back(c->TypeName());
         Json d = Json::object();
         c->Describe(d);
-        for (auto& [k, v] : d.items()) j[k] = v;
+        for (auto& [k, v] : d.items())
+            j[k] = v;
         if (!c->enabled()) j["disabled"].push_back(c->TypeName());
     }
     j["components"] = comps;
@@ -304,7 +318,8 @@ Json AutomationDriver::Logs(const Json& cmd) {
 
 Json AutomationDriver::Call(const Json& cmd) {
     std::string object, method, error;
-    if (!TextField(cmd, "object", object, error) || !TextField(cmd, "method", method, error)) return Fail(error);
+    if (!TextField(cmd, "object", object, error) || !TextField(cmd, "method", method, error))
+        return Fail(error);
     std::string arg;
     if (cmd.contains("arg")) {
         if (cmd["arg"].is_string())
@@ -312,10 +327,40 @@ Json AutomationDriver::Call(const Json& cmd) {
         else
             arg = cmd["arg"].dump(); // a host passes text; an object argument goes as its JSON
     }
+    // Delivered the way a host app delivers: through the platform to the named object.
     SceneObject* o = engine_.Find(object);
     if (!o) return Fail("no such object '" + object + "'");
-    if (!o->SendMessage(method, arg)) return Fail("object '" + object + "' has no method '" + method + "'");
+    if (!engine::Platform::Current().SendToObject(object, method, arg))
+        return Fail("object '" + object + "' has no method '" + method + "'");
     return Ok();
+}
+
+Json AutomationDriver::HostActivity(const Json& cmd) {
+    auto* desktop = dynamic_cast<engine::DesktopPlatform*>(&engine::Platform::Current());
+    if (!desktop) return Fail("the platform takes no host activity");
+    if (cmd.contains("on") && cmd["on"].is_boolean() && !cmd["on"].get<bool>()) {
+        desktop->InstallActivity(nullptr);
+        activity_.reset();
+        return Ok();
+    }
+    std::string name = "HostActivity";
+    if (cmd.contains("name") && cmd["name"].is_string()) name = cmd["name"].get<std::string>();
+    activity_ = std::make_shared<engine::RecordingActivity>(name);
+    desktop->InstallActivity(activity_);
+    return Json{{"ok", true}, {"activity", name}};
+}
+
+Json AutomationDriver::Host(const Json&) {
+    auto* desktop = dynamic_cast<engine::DesktopPlatform*>(&engine::Platform::Current());
+    if (!desktop) return Fail("the platform records nothing");
+    Json calls = Json::array();
+    for (const auto& c : desktop->HostCalls())
+        calls.push_back(Json{{"class", c.className}, {"method", c.method}, {"args", c.args}});
+    Json started = Json::array();
+    if (activity_)
+        for (const auto& i : activity_->started)
+            started.push_back(Json{{"activity", i.activityClass}, {"extras", i.extras}});
+    return Json{{"ok", true}, {"calls", calls}, {"started", started}};
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/platform.h"
 
 #include <functional>
 #include <istream>
@@ -40,10 +41,13 @@ private:
     Json Dump(const Json& cmd);
     Json Logs(const Json& cmd);
     Json Call(const Json& cmd);
+    Json HostActivity(const Json& cmd);
+    Json Host(const Json& cmd);
     engine::SceneObject* Resolve(const std::string& path) const;
     bool PointOf(const Json& cmd, engine::Vec2& p, std::string& error) const;
 
     engine::Engine& engine_;
+    std::shared_ptr<engine::RecordingActivity> activity_;
     uint64_t logCursor_;
     bool quit_ = false;
 };

@@ -33,16 +33,33 @@ void InstallPersistentServices(engine::Engine& eng) {
     engine::SceneObject* app = eng.CreateObject("App");
     app->AddComponent<AppLifecycle>();
     eng.DontDestroyOnLoad(app);
+    // A host's message goes to the active object of that name, as on the phone.
+    engine::Platform::Current().SetMessageHandler(
+        [&eng](const std::string& object, const std::string& method, const std::string& arg) {
+            engine::SceneObject* o = eng.Find(object);
+            return o && o->SendMessage(method, arg);
+        });
+    // Quitting through the platform (a screen's quit button) ends the run at the next frame.
+    eng.AddFrameService([&eng] {
+        if (engine::Platform::Current().QuitRequested()) eng.quitRequested = true;
+    });
 }
 
 nlohmann::json PrefsAsJson() {
     nlohmann::json out = nlohmann::json::object();
     for (const std::string& key : engine::Prefs::Keys()) {
         switch (engine::Prefs::TypeOf(key)) {
-        case engine::PrefType::Text: out[key] = engine::Prefs::GetString(key); break;
-        case engine::PrefType::Integer: out[key] = engine::Prefs::GetInt(key); break;
-        case engine::PrefType::Real: out[key] = engine::Prefs::GetFloat(key); break;
-        case engine::PrefType::None: break;
+        case engine::PrefType::Text:
+            out[key] = engine::Prefs::GetString(key);
+            break;
+        case engine::PrefType::Integer:
+            out[key] = engine::Prefs::GetInt(key);
+            break;
+        case engine::PrefType::Real:
+            out[key] = engine::Prefs::GetFloat(key);
+            break;
+        case engine::PrefType::None:
+            break;
         }
     }
     return out;
@@ -64,9 +81,7 @@ int RunAutomation(engine::Engine& eng, const AppOptions& opts) {
 
 int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
     // 1. Services that every scene may call: platform, sound, stored settings.
-    auto& platform = engine::DesktopPlatform::InstallNew(
-        {settings.launchUrl, settings.galleryFile, settings.appVersion});
-    (void)platform;
+    engine::DesktopPlatform::InstallNew({settings.launchUrl, settings.galleryFile, settings.appVersion});
     if (opts.headless) {
         engine::SilentAudio::InstallNew();
     } else if (auto audio = engine::CreateSdlAudio()) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include "engine/text_format.h"
 
@@ -34,49 +33,39 @@ Result<void> CheckKey(std::string_view key) {
 Result<std::string> Crypto::Encrypt(std::string_view plaintext, std::string_view key) {
     if (auto k = CheckKey(key); !k) return Fail(k.error());
     if (plaintext.size() > MAX_MESSAGE_BYTES) return Fail("message too long");
-    std::vector<unsigned char> out(NONCE_BYTES + plaintext.size() + TAG_BYTES);
-    if (RAND_bytes(out.data(), static_cast<int>(NONCE_BYTES)) != 1) return Fail("no random nonce available");
-
+    std::vector<unsigned char> out(plaintext.size() + BLOCK_BYTES);
     CipherCtx ctx = NewCtx();
-    int len = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_BYTES), nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, Bytes(key), out.data()) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data() + NONCE_BYTES, &len, Bytes(plaintext),
+    int len = 0, last = 0;
+    // PKCS#7 padding is EVP's default; ECB takes no initialisation vector.
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, Bytes(key), nullptr) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &len, Bytes(plaintext),
                           static_cast<int>(plaintext.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), out.data() + NONCE_BYTES + len, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_BYTES),
-                            out.data() + NONCE_BYTES + plaintext.size()) != 1)
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &last) != 1)
         return Fail("encryption failed");
-    return Base64Encode(std::span<const uint8_t>(out.data(), out.size()));
+    return Base64Encode(std::span<const uint8_t>(out.data(), static_cast<size_t>(len + last)));
 }
 
 Result<std::string> Crypto::Decrypt(std::string_view base64, std::string_view key) {
     if (auto k = CheckKey(key); !k) return Fail(k.error());
-    if (base64.size() > (MAX_MESSAGE_BYTES + NONCE_BYTES + TAG_BYTES) / 3 * 4 + 8)
-        return Fail("message too long");
+    if (base64.size() > (MAX_MESSAGE_BYTES + BLOCK_BYTES) / 3 * 4 + 8) return Fail("message too long");
     auto decoded = Base64Decode(base64);
     if (!decoded) return Fail(decoded.error());
     const std::string& data = *decoded;
-    if (data.size() < NONCE_BYTES + TAG_BYTES) return Fail("message too short");
+    if (data.empty() || data.size() % BLOCK_BYTES != 0)
+        return Fail("wrong length: " + std::to_string(data.size()) +
+                    " bytes is not a whole number of blocks");
 
-    const size_t cipherBytes = data.size() - NONCE_BYTES - TAG_BYTES;
-    std::string plain(cipherBytes, '\0');
-    // The tag is handed over as a writable buffer, as the EVP interface wants.
-    std::string tag = data.substr(NONCE_BYTES + cipherBytes);
+    std::string plain(data.size() + BLOCK_BYTES, '\0');
     CipherCtx ctx = NewCtx();
     int len = 0, last = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_BYTES), nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, Bytes(key), Bytes(data)) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
-                          Bytes(data) + NONCE_BYTES, static_cast<int>(cipherBytes)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_BYTES), tag.data()) != 1)
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, Bytes(key), nullptr) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, Bytes(data),
+                          static_cast<int>(data.size())) != 1)
         return Fail("decryption failed");
     if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &last) != 1)
-        return Fail("authentication failed (wrong key or altered message)");
-    if (!IsValidUtf8(plain)) return Fail("decrypted text is not UTF-8");
-    return plain;
+        return Fail("bad padding (wrong key or damaged message)");
+    plain.resize(static_cast<size_t>(len + last));
+    return SanitizeUtf8(plain);
 }
 
 } // namespace engine

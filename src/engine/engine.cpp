@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "engine/dispatcher.h"
 #include "engine/graphic.h"
 #include "engine/log.h"
 #include "engine/rect_transform.h"
@@ -17,7 +18,9 @@ constexpr double FRAME = 1.0 / 60.0;
 constexpr double TIME_EPSILON = 1e-9;
 } // namespace
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
     virtualClock_ = dynamic_cast<VirtualClock*>(clock_.get());
@@ -34,8 +37,10 @@ Engine::~Engine() {
     g_current = this; // hooks that run during teardown still find their engine
     for (SceneObject* root : {sceneRoot_.get(), persistentRoot_.get()}) {
         std::vector<SceneObject*> kids;
-        for (auto& ch : root->children_) kids.push_back(ch.get());
-        for (SceneObject* k : kids) DestroyObjectNow(k);
+        for (auto& ch : root->children_)
+            kids.push_back(ch.get());
+        for (SceneObject* k : kids)
+            DestroyObjectNow(k);
     }
     sceneRoot_.reset();
     persistentRoot_.reset();
@@ -60,12 +65,15 @@ void Engine::Tick() {
     time_.time += time_.deltaTime;
     time_.realtimeSinceStartup = now;
 
-    // 2. Services that bring outside events onto the main thread (HTTP completions,
-    //    socket queues, the main-thread dispatcher).
+    // 2. Services that bring outside events onto the main thread: the main-thread queue
+    //    (work handed over by other threads), then HTTP completions, socket queues and the like.
+    MainThreadQueue::Main().Drain();
     {
         std::vector<std::function<void()>> services;
-        for (auto& [id, fn] : services_) services.push_back(fn);
-        for (auto& fn : services) fn();
+        for (auto& [id, fn] : services_)
+            services.push_back(fn);
+        for (auto& fn : services)
+            fn();
     }
 
     // 3. Pointer input: presses, releases and clicks on the topmost raycast target.
@@ -155,14 +163,24 @@ void Engine::RunRoutines(RoutinePhase phase) {
             due = w.kind == WaitKind::EndOfFrame && frame >= w.frame;
         } else {
             switch (w.kind) {
-            case WaitKind::None: due = false; break; // not yet suspended on anything known
-            case WaitKind::Frame: due = frame >= w.frame; break;
-            case WaitKind::GameTime: due = frame >= w.frame && time_.time + TIME_EPSILON >= w.until; break;
+            case WaitKind::None:
+                due = false;
+                break; // not yet suspended on anything known
+            case WaitKind::Frame:
+                due = frame >= w.frame;
+                break;
+            case WaitKind::GameTime:
+                due = frame >= w.frame && time_.time + TIME_EPSILON >= w.until;
+                break;
             case WaitKind::RealTime:
                 due = frame >= w.frame && time_.realtimeSinceStartup + TIME_EPSILON >= w.until;
                 break;
-            case WaitKind::Until: due = frame >= w.frame && (!w.predicate || w.predicate()); break;
-            case WaitKind::EndOfFrame: due = false; break;
+            case WaitKind::Until:
+                due = frame >= w.frame && (!w.predicate || w.predicate());
+                break;
+            case WaitKind::EndOfFrame:
+                due = false;
+                break;
             }
         }
         if (!due) continue;
@@ -191,9 +209,8 @@ void Engine::UnregisterTask(RoutineTask* t) {
 }
 
 size_t Engine::TaskCount() const {
-    return static_cast<size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](RoutineTask* t) {
-        return t && !t->finished && !t->stopRequested;
-    }));
+    return static_cast<size_t>(std::count_if(
+        tasks_.begin(), tasks_.end(), [](RoutineTask* t) { return t && !t->finished && !t->stopRequested; }));
 }
 
 void Engine::OnComponentAttached(Component* c) {
@@ -226,15 +243,20 @@ int Engine::AddFrameService(std::function<void()> fn) {
     return id;
 }
 
-void Engine::RemoveFrameService(int id) { services_.erase(id); }
+void Engine::RemoveFrameService(int id) {
+    services_.erase(id);
+}
 
 // ---------------------------------------------------------------- scenes
 
-void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+    builders_[name] = std::move(builder);
+}
 
 std::vector<std::string> Engine::SceneNames() const {
     std::vector<std::string> out;
-    for (auto& [name, b] : builders_) out.push_back(name);
+    for (auto& [name, b] : builders_)
+        out.push_back(name);
     return out;
 }
 
@@ -263,13 +285,17 @@ bool Engine::LoadSceneNow(const std::string& name) {
 void Engine::DoLoadScene(const std::string& name) {
     g_current = this;
     std::vector<SceneObject*> old;
-    for (auto& ch : sceneRoot_->children_) old.push_back(ch.get());
-    for (SceneObject* o : old) DestroyObjectNow(o);
+    for (auto& ch : sceneRoot_->children_)
+        old.push_back(ch.get());
+    for (SceneObject* o : old)
+        DestroyObjectNow(o);
     activeScene_ = name;
     builders_.at(name)(*this);
     std::vector<std::function<void(const std::string&)>> listeners;
-    for (auto& [id, fn] : sceneListeners_) listeners.push_back(fn);
-    for (auto& fn : listeners) fn(name);
+    for (auto& [id, fn] : sceneListeners_)
+        listeners.push_back(fn);
+    for (auto& fn : listeners)
+        fn(name);
 }
 
 int Engine::AddSceneLoadedListener(std::function<void(const std::string&)> fn) {
@@ -278,7 +304,9 @@ int Engine::AddSceneLoadedListener(std::function<void(const std::string&)> fn) {
     return id;
 }
 
-void Engine::RemoveSceneLoadedListener(int id) { sceneListeners_.erase(id); }
+void Engine::RemoveSceneLoadedListener(int id) {
+    sceneListeners_.erase(id);
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -300,7 +328,8 @@ void Engine::Destroy(Object* obj, double delaySeconds) {
 void Engine::ProcessDestroys() {
     if (destroys_.empty()) return;
     std::vector<PendingDestroy> due, later;
-    for (auto& d : destroys_) (d.due <= time_.time + TIME_EPSILON ? due : later).push_back(std::move(d));
+    for (auto& d : destroys_)
+        (d.due <= time_.time + TIME_EPSILON ? due : later).push_back(std::move(d));
     destroys_ = std::move(later);
     for (auto& d : due) {
         Object* o = d.target->obj;
@@ -322,7 +351,8 @@ void Engine::TearDownComponents(SceneObject& obj) {
         all.push_back(&o);
     });
     for (SceneObject* o : all)
-        for (auto& c : o->components_) c->destroyPending_ = true;
+        for (auto& c : o->components_)
+            c->destroyPending_ = true;
     for (SceneObject* o : all) {
         for (auto& c : o->components_) {
             c->StopAllRoutines();
@@ -359,7 +389,8 @@ void Engine::DestroyComponentNow(Component* c) {
     }
     if (c->awoken_) c->OnDestroy();
     c->routines_.clear();
-    if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c) components_[c->engineSlot_] = nullptr;
+    if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c)
+        components_[c->engineSlot_] = nullptr;
     if (o->rect_ == c) o->rect_ = nullptr;
     auto& list = o->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
@@ -368,16 +399,20 @@ void Engine::DestroyComponentNow(Component* c) {
 void Engine::DontDestroyOnLoad(SceneObject* obj) {
     if (!obj) return;
     SceneObject* root = obj;
-    while (root->Parent()) root = root->Parent();
-    if (root != obj) Log::Warning("DontDestroyOnLoad: '" + obj->name + "' is not a root object; keeping its root '" + root->name + "'");
+    while (root->Parent())
+        root = root->Parent();
+    if (root != obj)
+        Log::Warning("DontDestroyOnLoad: '" + obj->name + "' is not a root object; keeping its root '" +
+                     root->name + "'");
     if (root->parent_ == persistentRoot_.get()) return;
     auto owned = root->parent_->DetachChild(root);
     root->parent_ = persistentRoot_.get();
     persistentRoot_->children_.push_back(std::move(owned));
 }
 
-std::unique_ptr<SceneObject> Engine::CloneTree(const SceneObject& src, detail::CloneContext& ctx,
-                                               std::vector<std::pair<const SceneObject*, SceneObject*>>& pairs) {
+std::unique_ptr<SceneObject>
+Engine::CloneTree(const SceneObject& src, detail::CloneContext& ctx,
+                  std::vector<std::pair<const SceneObject*, SceneObject*>>& pairs) {
     auto copy = std::make_unique<SceneObject>(*this, src.name);
     copy->tag = src.tag;
     copy->activeSelf_ = src.activeSelf_;
@@ -386,7 +421,8 @@ std::unique_ptr<SceneObject> Engine::CloneTree(const SceneObject& src, detail::C
     copy->localRotation_ = src.localRotation_;
     copy->localZ_ = src.localZ_;
     ctx.map[src.LifeBlock().get()] = copy->LifeBlock();
-    for (auto& c : src.components_) ctx.map[c->LifeBlock().get()] = std::make_shared<Object::Life>();
+    for (auto& c : src.components_)
+        ctx.map[c->LifeBlock().get()] = std::make_shared<Object::Life>();
     pairs.emplace_back(&src, copy.get());
     for (auto& ch : src.children_) {
         if (ch->IsDestroyPending()) continue;
@@ -463,7 +499,8 @@ SceneObject* Engine::Find(std::string_view path, bool includeInactive) const {
 }
 
 void Engine::VisitAll(const std::function<void(SceneObject&)>& fn) const {
-    for (SceneObject* root : Roots()) root->Visit(fn);
+    for (SceneObject* root : Roots())
+        root->Visit(fn);
 }
 
 size_t Engine::ObjectCount() const {
@@ -474,7 +511,9 @@ size_t Engine::ObjectCount() const {
 
 // ---------------------------------------------------------------- input
 
-void Engine::QueuePointer(PointerInput input) { pointerQueue_.push_back(input); }
+void Engine::QueuePointer(PointerInput input) {
+    pointerQueue_.push_back(input);
+}
 
 void Engine::Tap(Vec2 p) {
     QueuePointer({PointerAction::Down, 0, p});
@@ -580,7 +619,8 @@ void Engine::ProcessTriggers() {
             if (a->owner() == b->owner() || !a->Overlaps(*b)) continue;
             const Object::Life* la = a->LifeBlock().get();
             const Object::Life* lb = b->LifeBlock().get();
-            const std::pair<const Object::Life*, const Object::Life*> key = la < lb ? std::pair(la, lb) : std::pair(lb, la);
+            const std::pair<const Object::Life*, const Object::Life*> key =
+                la < lb ? std::pair(la, lb) : std::pair(lb, la);
             now.insert(key);
             auto it = contacts_.find(key);
             if (it == contacts_.end()) {
@@ -606,7 +646,8 @@ void Engine::ProcessTriggers() {
     // 4. Tell both sides; a handler may hide or destroy things, so look again before each call.
     auto tell = [](TriggerArea* self, TriggerArea* other, void (Component::*hook)(TriggerArea&)) {
         std::vector<Ref<Component>> comps;
-        for (auto& c : self->owner()->Components()) comps.emplace_back(c.get());
+        for (auto& c : self->owner()->Components())
+            comps.emplace_back(c.get());
         for (auto& c : comps)
             if (c && c->awoken() && !c->IsDestroyPending()) (c.get()->*hook)(*other);
     };

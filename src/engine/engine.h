@@ -83,7 +83,8 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto* root : Roots())
-            for (auto* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+            for (auto* t : root->GetComponentsInChildren<T>(includeInactive))
+                out.push_back(t);
         return out;
     }
     // Every live object, parents first (active scene, then persistent area).

@@ -45,7 +45,8 @@ void Collect(const SceneObject& o, GroupState g, std::vector<Layer>& layers, siz
         if (auto* gr = dynamic_cast<const Graphic*>(c.get()); gr && gr->enabled() && !gr->IsDestroyPending())
             layers[layerIndex].items.push_back({gr, g.alpha, g.raycastable, g.interactable});
     }
-    for (const auto& ch : o.Children()) Collect(*ch, g, layers, layerIndex);
+    for (const auto& ch : o.Children())
+        Collect(*ch, g, layers, layerIndex);
 }
 
 } // namespace
@@ -53,11 +54,13 @@ void Collect(const SceneObject& o, GroupState g, std::vector<Layer>& layers, siz
 std::vector<DrawItem> CollectDrawList(const Engine& engine) {
     std::vector<Layer> layers;
     layers.push_back({0, 0, {}}); // objects outside any canvas
-    for (SceneObject* root : engine.Roots()) Collect(*root, {}, layers, 0);
+    for (SceneObject* root : engine.Roots())
+        Collect(*root, {}, layers, 0);
     std::stable_sort(layers.begin(), layers.end(),
                      [](const Layer& a, const Layer& b) { return a.order < b.order; });
     std::vector<DrawItem> out;
-    for (auto& l : layers) out.insert(out.end(), l.items.begin(), l.items.end());
+    for (auto& l : layers)
+        out.insert(out.end(), l.items.begin(), l.items.end());
     return out;
 }
 

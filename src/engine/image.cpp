@@ -32,7 +32,7 @@ Result<void> CheckSize(int w, int h, const ImageLimits& limits) {
 }
 
 // libpng's simplified interface keeps its error jumps inside the library.
-Result<Image> DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+Result<Picture> DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0)
@@ -45,7 +45,7 @@ Result<Image> DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limit
         return Fail(size.error());
     }
     png.format = PNG_FORMAT_RGBA;
-    Image image;
+    Picture image;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
     image.rgba.resize(PNG_IMAGE_SIZE(png));
@@ -54,7 +54,7 @@ Result<Image> DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limit
     return image;
 }
 
-Result<Image> DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+Result<Picture> DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     std::unique_ptr<void, decltype(&tjDestroy)> tj(tjInitDecompress(), &tjDestroy);
     if (!tj) return Fail("JPEG decoder unavailable");
     auto* data = const_cast<unsigned char*>(bytes.data()); // the 2.x interface is not const-correct
@@ -63,7 +63,7 @@ Result<Image> DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limi
     if (tjDecompressHeader3(tj.get(), data, length, &w, &h, &subsampling, &colorspace) != 0)
         return Fail(std::string("unreadable image: ") + tjGetErrorStr2(tj.get()));
     if (auto size = CheckSize(w, h, limits); !size) return Fail(size.error());
-    Image image;
+    Picture image;
     image.width = w;
     image.height = h;
     image.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -77,7 +77,7 @@ Result<Image> DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limi
 
 } // namespace
 
-Result<Image> DecodeImage(std::span<const uint8_t> bytes, const ImageLimits& limits) {
+Result<Picture> DecodeImage(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     if (bytes.empty()) return Fail("no image data");
     if (bytes.size() > limits.maxInputBytes)
         return Fail("image of " + std::to_string(bytes.size()) + " bytes is over the limit of " +
@@ -87,7 +87,7 @@ Result<Image> DecodeImage(std::span<const uint8_t> bytes, const ImageLimits& lim
     return Fail("not a PNG or JPEG image");
 }
 
-Result<std::vector<uint8_t>> EncodePng(const Image& image) {
+Result<std::vector<uint8_t>> EncodePng(const Picture& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         return Fail("image size and pixel count disagree");

@@ -13,7 +13,7 @@
 
 namespace engine {
 
-struct Image {
+struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba; // width * height * 4 bytes, rows top to bottom
@@ -26,7 +26,7 @@ struct ImageLimits {
 };
 
 // PNG or JPEG only; anything else, a broken file or one over the limits is a failure.
-Result<Image> DecodeImage(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
-Result<std::vector<uint8_t>> EncodePng(const Image& image);
+Result<Picture> DecodeImage(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Result<std::vector<uint8_t>> EncodePng(const Picture& image);
 
 } // namespace engine

@@ -17,6 +17,7 @@ class Engine;
 class InputField : public Cloneable<InputField, Selectable> {
 public:
     const char* TypeName() const override { return "InputField"; }
+    void Describe(nlohmann::json& out) const override;
 
     enum class ContentType {
         Standard,

@@ -26,7 +26,9 @@ std::shared_ptr<Object::Life> RemapLife(const std::shared_ptr<Object::Life>& lif
 }
 } // namespace detail
 
-Object::Object() : life_(std::make_shared<Life>()) { life_->obj = this; }
+Object::Object() : life_(std::make_shared<Life>()) {
+    life_->obj = this;
+}
 
 Object::Object(const Object& o) : Object() {
     // A copy made by Instantiate takes the life block prepared for it, so handles in the
@@ -111,7 +113,8 @@ void Component::StopAllRoutines() {
         }
     }
     old.clear(); // destroys the frames of the routines that were suspended
-    for (auto& t : keep) routines_.push_back(std::move(t));
+    for (auto& t : keep)
+        routines_.push_back(std::move(t));
 }
 
 size_t Component::RoutineCount() const {
@@ -168,7 +171,8 @@ bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
 
 bool SceneObject::IsPersistent() const {
     const SceneObject* p = this;
-    while (p->parent_) p = p->parent_;
+    while (p->parent_)
+        p = p->parent_;
     return p == &engine_->PersistentRoot();
 }
 
@@ -214,7 +218,9 @@ void SceneObject::SetSiblingIndex(size_t index) {
 void SceneObject::SetAsLastSibling() {
     if (parent_) SetSiblingIndex(parent_->children_.size() - 1);
 }
-void SceneObject::SetAsFirstSibling() { SetSiblingIndex(0); }
+void SceneObject::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 SceneObject* SceneObject::Find(std::string_view path) const {
     const SceneObject* cur = this;
@@ -236,7 +242,8 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 
 std::string SceneObject::Path() const {
     std::string p = name;
-    for (const SceneObject* o = Parent(); o; o = o->Parent()) p = o->name + "/" + p;
+    for (const SceneObject* o = Parent(); o; o = o->Parent())
+        p = o->name + "/" + p;
     return p;
 }
 
@@ -256,7 +263,8 @@ void SceneObject::SetActive(bool on) {
 void SceneObject::PropagateActive(bool becameActive) {
     // Parents before children, in both directions, so there is one order to remember.
     std::vector<Component*> comps;
-    for (auto& c : components_) comps.push_back(c.get());
+    for (auto& c : components_)
+        comps.push_back(c.get());
     for (Component* c : comps) {
         if (c->IsDestroyPending()) continue;
         if (becameActive) {
@@ -278,7 +286,8 @@ void SceneObject::PropagateActive(bool becameActive) {
         }
     }
     std::vector<SceneObject*> kids;
-    for (auto& ch : children_) kids.push_back(ch.get());
+    for (auto& ch : children_)
+        kids.push_back(ch.get());
     for (SceneObject* ch : kids)
         if (ch->parent_ == this && ch->activeSelf_) ch->PropagateActive(becameActive);
 }
@@ -314,7 +323,9 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     }
 }
 
-Vec2 SceneObject::LocalPosition() const { return rect_ ? rect_->ComputeLocalPosition() : localPosition_; }
+Vec2 SceneObject::LocalPosition() const {
+    return rect_ ? rect_->ComputeLocalPosition() : localPosition_;
+}
 
 void SceneObject::SetLocalPosition(Vec2 p) {
     if (rect_)
@@ -323,15 +334,20 @@ void SceneObject::SetLocalPosition(Vec2 p) {
         localPosition_ = p;
 }
 
-Affine SceneObject::LocalMatrix() const { return Affine::Make(LocalPosition(), localRotation_, localScale_); }
+Affine SceneObject::LocalMatrix() const {
+    return Affine::Make(LocalPosition(), localRotation_, localScale_);
+}
 
 Affine SceneObject::LocalToWorld() const {
     Affine m = LocalMatrix();
-    for (const SceneObject* p = Parent(); p; p = p->Parent()) m = p->LocalMatrix() * m;
+    for (const SceneObject* p = Parent(); p; p = p->Parent())
+        m = p->LocalMatrix() * m;
     return m;
 }
 
-Vec2 SceneObject::Position() const { return LocalToWorld().Apply({0, 0}); }
+Vec2 SceneObject::Position() const {
+    return LocalToWorld().Apply({0, 0});
+}
 
 void SceneObject::SetPosition(Vec2 world) {
     const SceneObject* p = Parent();
@@ -348,7 +364,8 @@ bool SceneObject::SendMessage(const std::string& method, const std::string& arg)
 
 void SceneObject::Visit(const std::function<void(SceneObject&)>& fn) {
     fn(*this);
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->Visit(fn);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->Visit(fn);
 }
 
 } // namespace engine

@@ -7,8 +7,8 @@
 
 #include <functional>
 #include <map>
-#include <nlohmann/json_fwd.hpp>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -282,8 +282,10 @@ private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
-        for (const auto& ch : children_) ch->template CollectInChildren<T>(out, includeInactive);
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
+        for (const auto& ch : children_)
+            ch->template CollectInChildren<T>(out, includeInactive);
     }
     void Attach(std::unique_ptr<Component> c);
     void AttachSilently(std::unique_ptr<Component> c); // for Instantiate: lifecycle runs later

@@ -38,9 +38,15 @@ void LogRoutineFailure() {
 }
 
 namespace detail {
-double NowGameTime() { return Time::time(); }
-double NowRealTime() { return Time::realtimeSinceStartup(); }
-uint64_t NowFrame() { return Time::frameCount(); }
+double NowGameTime() {
+    return Time::time();
+}
+double NowRealTime() {
+    return Time::realtimeSinceStartup();
+}
+uint64_t NowFrame() {
+    return Time::frameCount();
+}
 bool InEndOfFramePhase() {
     auto* e = Engine::Current();
     return e && e->InEndOfFramePhase();
@@ -55,7 +61,9 @@ WaitAwaiter WaitRealtime(double seconds) {
     return {{WaitKind::RealTime, detail::NowRealTime() + seconds, detail::NowFrame() + 1, nullptr}};
 }
 
-WaitAwaiter NextFrame() { return {{WaitKind::Frame, 0, detail::NowFrame() + 1, nullptr}}; }
+WaitAwaiter NextFrame() {
+    return {{WaitKind::Frame, 0, detail::NowFrame() + 1, nullptr}};
+}
 
 WaitAwaiter EndOfFrame() {
     const uint64_t frame = detail::NowFrame() + (detail::InEndOfFramePhase() ? 1 : 0);

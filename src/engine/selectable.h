@@ -60,6 +60,7 @@ private:
 class Button : public Cloneable<Button, Selectable> {
 public:
     const char* TypeName() const override { return "Button"; }
+    void Describe(nlohmann::json& out) const override;
 
     // Released inside after a press, while interactable.
     Event<> onClick;
@@ -81,6 +82,7 @@ class ToggleGroup;
 class Toggle : public Cloneable<Toggle, Selectable> {
 public:
     const char* TypeName() const override { return "Toggle"; }
+    void Describe(nlohmann::json& out) const override;
 
     Ref<Graphic> graphic; // the check mark: enabled while the toggle is on
     Event<bool> onValueChanged;

@@ -73,6 +73,7 @@ class Text : public Cloneable<Text, Graphic> {
 public:
     Text() { raycastTarget = false; }
     const char* TypeName() const override { return "Text"; }
+    void Describe(nlohmann::json& out) const override;
 
     std::string text;
     float fontSize = 36;

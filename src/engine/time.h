@@ -37,10 +37,10 @@ private:
 };
 
 struct TimeState {
-    double time = 0;               // game time: the sum of scaled frame times
-    double unscaledTime = 0;       // the sum of unscaled frame times
+    double time = 0;         // game time: the sum of scaled frame times
+    double unscaledTime = 0; // the sum of unscaled frame times
     double realtimeSinceStartup = 0;
-    float deltaTime = 0;           // scaled
+    float deltaTime = 0; // scaled
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     uint64_t frameCount = 0;

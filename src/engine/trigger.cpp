@@ -21,7 +21,9 @@ TriggerArea* TriggerArea::AddBox(SceneObject& o, Vec2 s, Vec2 off) {
     return t;
 }
 
-Vec2 TriggerArea::WorldCenter() const { return gameObject().LocalToWorld().Apply(offset); }
+Vec2 TriggerArea::WorldCenter() const {
+    return gameObject().LocalToWorld().Apply(offset);
+}
 
 float TriggerArea::WorldRadius() const {
     const Vec2 s = gameObject().WorldScale();

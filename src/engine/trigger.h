@@ -13,9 +13,9 @@ public:
     const char* TypeName() const override { return "TriggerArea"; }
 
     Shape shape = Shape::Circle;
-    float radius = 10;      // circle, in the object's local units
-    Vec2 size{20, 20};      // box, in the object's local units
-    Vec2 offset;            // centre relative to the object's position, local units
+    float radius = 10; // circle, in the object's local units
+    Vec2 size{20, 20}; // box, in the object's local units
+    Vec2 offset;       // centre relative to the object's position, local units
 
     static TriggerArea* AddCircle(SceneObject& o, float radius, Vec2 offset = {});
     static TriggerArea* AddBox(SceneObject& o, Vec2 size, Vec2 offset = {});

@@ -101,8 +101,6 @@ void ClipToFill(Mesh& mesh, Rect box, Image::FillMethod method, int origin, floa
     mesh = std::move(out);
 }
 
-namespace ui {
-
 void Image::SetNativeSize() {
     RectTransform* rt = gameObject().rectTransform();
     if (!rt || !sprite) return;
@@ -162,7 +160,5 @@ void Image::Draw(Renderer& r, float alpha) const {
     }
     r.DrawTriangles(mesh.vertices, mesh.indices, sprite ? sprite->bitmap() : nullptr);
 }
-
-} // namespace ui
 
 } // namespace engine

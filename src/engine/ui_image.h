@@ -7,14 +7,10 @@
 
 namespace engine {
 
-// The widget lives in a namespace of its own and is brought into engine by name, because
-// image.h also declares an engine::Image (the decoded picture): the two must never share
-// linker symbols, and a file that includes both fails to compile instead of misbehaving.
-namespace ui {
-
 class Image : public Cloneable<Image, Graphic> {
 public:
     const char* TypeName() const override { return "Image"; }
+    void Describe(nlohmann::json& out) const override;
 
     enum class Type { Simple, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
@@ -38,10 +34,6 @@ public:
     void BuildMesh(Mesh& out) const;
     void Draw(Renderer& r, float alpha) const override;
 };
-
-} // namespace ui
-
-using ui::Image;
 
 // Keeps the part of the triangles (in `box` coordinates) that a fill of `amount` shows.
 void ClipToFill(Mesh& mesh, Rect box, Image::FillMethod method, int origin, float amount, bool clockwise);

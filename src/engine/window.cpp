@@ -1,5 +1,7 @@
 #include "engine/window.h"
 
+#include "engine/platform.h"
+
 #include "engine/engine.h"
 #include "engine/input_field.h"
 #include "engine/log.h"
@@ -168,6 +170,24 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
         return 1;
     }
     SDL_StartTextInput();
+    // With a window the desktop platform can use the real clipboard and browser.
+    auto* desktop = dynamic_cast<DesktopPlatform*>(&Platform::Current());
+    if (desktop) {
+        desktop->SetClipboardHooks(
+            [] {
+                std::string text;
+                if (char* clip = SDL_GetClipboardText()) {
+                    text = clip;
+                    SDL_free(clip);
+                }
+                return text;
+            },
+            [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+        desktop->SetUrlOpener([](const std::string& url) {
+            if (SDL_OpenURL(url.c_str()) != 0)
+                Log::Warning(std::string("[Window] cannot open a URL: ") + SDL_GetError());
+        });
+    }
     WindowInput input(engine, window, *renderer);
     const Color clear = options.clearColor;
     engine.SetDrawHook([&](Engine& e) { RenderFrame(e, *renderer, clear); });
@@ -196,6 +216,10 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     }
 
     engine.SetDrawHook(nullptr);
+    if (desktop) {
+        desktop->SetClipboardHooks(nullptr, nullptr);
+        desktop->SetUrlOpener(nullptr);
+    }
     SDL_StopTextInput();
     renderer.reset();
     SDL_DestroyWindow(window);

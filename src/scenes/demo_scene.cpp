@@ -30,14 +30,27 @@ SpritePtr DieFace(int n) {
     const float a = 0.27f, m = 0.52f, b = 0.77f;
     std::vector<Vec2> pips;
     switch (n) {
-    case 1: pips = {{m, m}}; break;
-    case 2: pips = {{a, b}, {b, a}}; break;
-    case 3: pips = {{a, b}, {m, m}, {b, a}}; break;
-    case 4: pips = {{a, a}, {a, b}, {b, a}, {b, b}}; break;
-    case 5: pips = {{a, a}, {a, b}, {m, m}, {b, a}, {b, b}}; break;
-    default: pips = {{a, a}, {a, m}, {a, b}, {b, a}, {b, m}, {b, b}}; break;
+    case 1:
+        pips = {{m, m}};
+        break;
+    case 2:
+        pips = {{a, b}, {b, a}};
+        break;
+    case 3:
+        pips = {{a, b}, {m, m}, {b, a}};
+        break;
+    case 4:
+        pips = {{a, a}, {a, b}, {b, a}, {b, b}};
+        break;
+    case 5:
+        pips = {{a, a}, {a, b}, {m, m}, {b, a}, {b, b}};
+        break;
+    default:
+        pips = {{a, a}, {a, m}, {a, b}, {b, a}, {b, m}, {b, b}};
+        break;
     }
-    for (Vec2 p : pips) s.push_back(Shape::Circle(p, 0.085f, n == 1 ? Color::Rgb(0xd32f2f) : Color::Rgb(0x222831)));
+    for (Vec2 p : pips)
+        s.push_back(Shape::Circle(p, 0.085f, n == 1 ? Color::Rgb(0xd32f2f) : Color::Rgb(0x222831)));
     return Sprite::FromShapes(std::move(s), {100, 100}, "die" + std::to_string(n));
 }
 
@@ -115,8 +128,9 @@ void BuildDemo(Engine& e) {
 
     auto* title = MakeText(canvas, "Title", "Ruvi", 150, GOLD, TextAnchor::MiddleCenter, true);
     title->gameObject().rectTransform()->SetAnchor({0.5f, 1}, {0, -230}, {900, 200});
-    auto* sub = MakeText(canvas, "Subtitle", "engine demo: <color=#FFC93C>routines</color>, <b>taps</b> and drawing", 40,
-                         Color::White(), TextAnchor::MiddleCenter);
+    auto* sub =
+        MakeText(canvas, "Subtitle", "engine demo: <color=#FFC93C>routines</color>, <b>taps</b> and drawing",
+                 40, Color::White(), TextAnchor::MiddleCenter);
     sub->gameObject().rectTransform()->SetAnchor({0.5f, 1}, {0, -360}, {960, 80});
 
     // A square track of sixteen coloured squares round the die.
@@ -128,23 +142,33 @@ void BuildDemo(Engine& e) {
         const int side = i / 4, k = i % 4;
         Vec2 p;
         switch (side) {
-        case 0: p = {-half + k * step, -half}; break;
-        case 1: p = {half, -half + k * step}; break;
-        case 2: p = {half - k * step, half}; break;
-        default: p = {-half, half - k * step}; break;
+        case 0:
+            p = {-half + k * step, -half};
+            break;
+        case 1:
+            p = {half, -half + k * step};
+            break;
+        case 2:
+            p = {half - k * step, half};
+            break;
+        default:
+            p = {-half, half - k * step};
+            break;
         }
         controller->track.push_back(p);
         auto* sq = MakeImage(&board->gameObject(), "Square" + std::to_string(i),
                              RoundedBox(TRACK_COLOURS[side], 0.12f), Color::White());
         sq->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, p, {120, 120});
         if (k == 0) {
-            auto* star = MakeImage(&sq->gameObject(), "Star",
-                                   Sprite::FromShapes({Shape::Star({0.5f, 0.5f}, 0.36f, 5, Color(1, 1, 1, 0.85f))}),
-                                   Color::White());
+            auto* star =
+                MakeImage(&sq->gameObject(), "Star",
+                          Sprite::FromShapes({Shape::Star({0.5f, 0.5f}, 0.36f, 5, Color(1, 1, 1, 0.85f))}),
+                          Color::White());
             star->gameObject().rectTransform()->Stretch(20, 20, 20, 20);
         }
     }
-    for (int n = 1; n <= 6; ++n) controller->faces[static_cast<size_t>(n - 1)] = DieFace(n);
+    for (int n = 1; n <= 6; ++n)
+        controller->faces[static_cast<size_t>(n - 1)] = DieFace(n);
     auto* die = MakeImage(&board->gameObject(), "Die", controller->faces[5], Color::White());
     die->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {200, 200});
     controller->die = die;
@@ -152,7 +176,8 @@ void BuildDemo(Engine& e) {
     pawn->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, controller->track[0], {90, 90});
     controller->pawn = &pawn->gameObject();
 
-    auto* count = MakeText(canvas, "TapCount", "Taps: <b>0</b>", 56, Color::White(), TextAnchor::MiddleCenter);
+    auto* count =
+        MakeText(canvas, "TapCount", "Taps: <b>0</b>", 56, Color::White(), TextAnchor::MiddleCenter);
     count->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 520}, {600, 90});
     controller->countLabel = count;
 
@@ -166,6 +191,8 @@ void BuildDemo(Engine& e) {
 
 } // namespace
 
-void RegisterDemo(Engine& engine) { engine.RegisterScene("Demo", BuildDemo); }
+void RegisterDemo(Engine& engine) {
+    engine.RegisterScene("Demo", BuildDemo);
+}
 
 } // namespace scenes

@@ -4,6 +4,8 @@ namespace scenes {
 
 void RegisterDemo(engine::Engine& engine);
 
-void RegisterAll(engine::Engine& engine) { RegisterDemo(engine); }
+void RegisterAll(engine::Engine& engine) {
+    RegisterDemo(engine);
+}
 
 } // namespace scenes

@@ -48,7 +48,8 @@ Button* MakeButton(SceneObject* parent, const std::string& name, const std::stri
 
 SpritePtr RoundedBox(Color color, float radius, Color outline, float outlineWidth) {
     std::vector<Shape> shapes{Shape::RoundedRectangle({0, 0, 1, 1}, radius, color)};
-    if (outlineWidth > 0) shapes.push_back(Shape::RoundedRectangle({0, 0, 1, 1}, radius, outline, outlineWidth));
+    if (outlineWidth > 0)
+        shapes.push_back(Shape::RoundedRectangle({0, 0, 1, 1}, radius, outline, outlineWidth));
     return Sprite::FromShapes(std::move(shapes));
 }
 

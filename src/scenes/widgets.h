@@ -15,14 +15,14 @@ engine::SceneObject* MakeRectObject(engine::SceneObject* parent, const std::stri
                                     engine::Vec2 size = {100, 100});
 engine::Image* MakeImage(engine::SceneObject* parent, const std::string& name, engine::SpritePtr sprite,
                          engine::Color color);
-engine::Text* MakeText(engine::SceneObject* parent, const std::string& name, const std::string& text, float size,
-                       engine::Color color, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
-                       bool bold = false);
+engine::Text* MakeText(engine::SceneObject* parent, const std::string& name, const std::string& text,
+                       float size, engine::Color color,
+                       engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter, bool bold = false);
 // A rounded button with a centred label named "Text".
 engine::Button* MakeButton(engine::SceneObject* parent, const std::string& name, const std::string& label,
                            engine::Color face, engine::Color labelColor);
 // A rounded rectangle filling its image, `radius` as a fraction of the shorter side.
-engine::SpritePtr RoundedBox(engine::Color color, float radius, engine::Color outline = engine::Color::Clear(),
-                             float outlineWidth = 0);
+engine::SpritePtr RoundedBox(engine::Color color, float radius,
+                             engine::Color outline = engine::Color::Clear(), float outlineWidth = 0);
 
 } // namespace scenes

@@ -11,25 +11,35 @@ namespace {
 const std::string KEY = Settings{}.decryptionKey; // the shipped default
 }
 
-TEST(Crypto, RoundTripWithTheDefaultKey) {
+TEST(Crypto, ReadsTheHostsFormatAndRoundTrips) {
     ASSERT_EQ(KEY, "TablaRoseBin0869");
-    for (const std::string& plain :
-         {std::string(""), std::string("13"), std::string(R"({"message":"13","players":"4"})"),
-          std::string("\u20B9 Hinglish: Pehle se ek game"), std::string(5000, 'x')}) {
+    // Known answers made with `openssl enc -aes-128-ecb` (PKCS#7 padding) under the default key.
+    struct Known {
+        const char* base64;
+        const char* plain;
+    };
+    const Known known[] = {
+        {"vWgeF1UgYNPQdJ+u6pRYh3P0CBbnf2bDbF/r1rpr+KI=", R"({"message":"13","players":"4"})"},
+        {"z5ixoQFyfbcn/kk8kIU8ww==", "gameId=13"},
+    };
+    for (const auto& k : known) {
+        auto opened = Crypto::Decrypt(k.base64, KEY);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_EQ(*opened, k.plain);
+        EXPECT_EQ(Crypto::Encrypt(k.plain, KEY).value_or(""), k.base64);
+    }
+    for (const std::string& plain : {std::string(""), std::string("\u20B9 Hinglish: Pehle se ek game"),
+                                     std::string(16, 'x'), std::string(5000, 'x')}) {
         auto sealed = Crypto::Encrypt(plain, KEY);
         ASSERT_TRUE(sealed.ok()) << sealed.error();
-        auto opened = Crypto::Decrypt(*sealed, KEY);
-        ASSERT_TRUE(opened.ok()) << opened.error();
-        EXPECT_EQ(*opened, plain);
+        EXPECT_EQ(Crypto::Decrypt(*sealed, KEY).value_or("?"), plain);
     }
-    // A fresh nonce each time: equal texts never look equal on the wire.
-    EXPECT_NE(Crypto::Encrypt("same", KEY).value_or(""), Crypto::Encrypt("same", KEY).value_or(""));
 }
 
-TEST(Crypto, WrongKeyAlteredOrMalformedInputIsAnError) {
-    const std::string sealed = Crypto::Encrypt("gameId=13", KEY).value_or("");
-    std::string altered = *Base64Decode(sealed);
-    altered[Crypto::NONCE_BYTES] ^= 1;
+TEST(Crypto, WrongKeyBadPaddingOrMalformedInputIsAnError) {
+    const std::string sealed = "z5ixoQFyfbcn/kk8kIU8ww==";
+    std::string damaged = *Base64Decode(sealed);
+    damaged.back() ^= 0x5a; // the padding block no longer decrypts to valid padding
 
     struct Case {
         std::string input;
@@ -37,10 +47,11 @@ TEST(Crypto, WrongKeyAlteredOrMalformedInputIsAnError) {
         const char* reason;
     };
     const Case cases[] = {
-        {sealed, "TablaRoseBin0870", "authentication failed"},
-        {Base64Encode(altered), KEY, "authentication failed"},
+        {sealed, "TablaRoseBin0870", "bad padding"},
+        {Base64Encode(damaged), KEY, "bad padding"},
         {"not base64!", KEY, "Base64"},
-        {Base64Encode(std::string_view("short")), KEY, "too short"},
+        {Base64Encode(std::string_view("short")), KEY, "wrong length"},
+        {"", KEY, "wrong length"},
         {sealed, "short key", "key must be 16 bytes"},
         {sealed, "TablaRoseBin0869extra", "key must be 16 bytes"},
     };

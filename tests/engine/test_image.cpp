@@ -8,8 +8,8 @@ using namespace engine;
 
 namespace {
 
-Image Checker(int w, int h) {
-    Image img;
+Picture Checker(int w, int h) {
+    Picture img;
     img.width = w;
     img.height = h;
     for (int y = 0; y < h; ++y)
@@ -21,7 +21,7 @@ Image Checker(int w, int h) {
     return img;
 }
 
-std::vector<uint8_t> Jpeg(const Image& img) {
+std::vector<uint8_t> Jpeg(const Picture& img) {
     std::vector<uint8_t> out;
     stbi_write_jpg_to_func(
         [](void* ctx, void* data, int size) {
@@ -44,7 +44,7 @@ std::vector<uint8_t> OverfullHuffmanTable() {
 } // namespace
 
 TEST(Image, PngRoundTripAndJpegDecode) {
-    const Image original = Checker(5, 3);
+    const Picture original = Checker(5, 3);
     auto png = EncodePng(original);
     ASSERT_TRUE(png.ok()) << png.error();
     auto decoded = DecodeImage(*png);
@@ -97,7 +97,7 @@ TEST(Image, LimitsAndBadInputAreErrors) {
     }
     EXPECT_TRUE(DecodeImage(png, {40, 20, png.size()}).ok()); // exactly at the limits
 
-    Image mismatched = Checker(2, 2);
+    Picture mismatched = Checker(2, 2);
     mismatched.rgba.pop_back();
     EXPECT_FALSE(EncodePng(mismatched).ok());
 }
