@@ -51,7 +51,7 @@ int Fail(const std::string& message) {
 } // namespace
 
 int RunBackendCheck(const std::vector<std::string>& args) {
-    // 1. Arguments: the settings take their flags; of the rest, one base URL and --ca-file.
+    // 1. Arguments: the settings take their flags (--ca-file among them); the rest is one base URL.
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
@@ -64,22 +64,16 @@ int RunBackendCheck(const std::vector<std::string>& args) {
         return 2;
     }
     std::optional<std::string> baseUrl;
-    std::vector<std::string> kept; // read by the HTTP layer's trust
     const std::vector<std::string>& rest = settings->rest;
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == "--ca-file" && i + 1 < rest.size()) {
-            kept.push_back(rest[i]);
-            kept.push_back(rest[++i]);
-        } else if (rest[i].rfind("--ca-file=", 0) == 0) {
-            kept.push_back(rest[i]);
-        } else if (!baseUrl && rest[i].rfind("--", 0) != 0) {
+        if (!baseUrl && rest[i].rfind("--", 0) != 0) {
             baseUrl = rest[i];
         } else {
             std::fprintf(stderr, "ruvi backend-check: unexpected argument %s\n%s", rest[i].c_str(), USAGE);
             return 2;
         }
     }
-    settings->rest = kept;
+    settings->rest.clear();
     if (baseUrl) settings->backendUrl = *baseUrl;
 
     // 2. The services the client needs: the settings, the log file and the stored token.

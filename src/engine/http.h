@@ -48,8 +48,8 @@ struct HttpResponse {
 };
 
 // Who is trusted: plain http only when the backend URL setting is itself http (local
-// deployments and tests), and the extra CA file of a private deployment ("--ca-file FILE" or
-// RUVI_CA_FILE) next to the system's store.
+// deployments and tests), and the extra CA file of a private deployment (the "ca-file" setting)
+// next to the system's store.
 struct HttpTrust {
     bool allowPlainHttp = false;
     std::string extraCaFile;

@@ -35,6 +35,7 @@ const Deployment DEPLOYMENT[] = {
     {"default-otp", &Settings::defaultOtp, true},
     {"download-link", &Settings::downloadLink, false},
     {"app-version", &Settings::appVersion, false},
+    {"ca-file", &Settings::caFile, false},
 };
 
 struct RunOption {

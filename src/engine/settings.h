@@ -26,6 +26,7 @@ struct Settings {
     std::string defaultOtp;                         // secret
     std::string downloadLink;
     std::string appVersion = "1.0.0";
+    std::string caFile; // an extra CA certificate (PEM) trusted beside the system's store
 
     // ---- run options: flags (and variables where listed in docs/settings.md) only ----
     std::string dataDir;      // --data-dir, RUVI_DATA_DIR; default $XDG_DATA_HOME/ruvi or ~/.local/share/ruvi

@@ -334,7 +334,7 @@ TEST_F(HttpTest, TlsVerifiesTheCertificateAgainstTheSystemStoreAndTheExtraCa) {
 
     struct Case {
         const char* what;
-        std::vector<std::string> flags;
+        std::string caFile;
         const char* path;
         const char* error;
     };
@@ -343,13 +343,13 @@ TEST_F(HttpTest, TlsVerifiesTheCertificateAgainstTheSystemStoreAndTheExtraCa) {
          {},
          "/api/v1/app/app-config",
          "SSL peer certificate or SSH remote key was not OK"},
-        {"extra CA given", {"--ca-file", tls.cert}, "/api/v1/app/app-config", ""},
-        {"redirect to plain http", {"--ca-file", tls.cert}, "/downgrade", "Unsupported protocol"},
+        {"extra CA given", tls.cert, "/api/v1/app/app-config", ""},
+        {"redirect to plain http", tls.cert, "/downgrade", "Unsupported protocol"},
     };
     for (const Case& c : cases) {
         Settings s = Settings::Current();
         s.backendUrl = server.Url();
-        s.rest = c.flags;
+        s.caFile = c.caFile;
         ScopedSettings scoped(s);
         const HttpResponse reply = Run(Request("GET", server.Url() + c.path));
         EXPECT_EQ(reply.error, c.error) << c.what << " (" << reply.detail << ")";
