@@ -243,54 +243,71 @@ Async<HttpResponse> Failed(std::string_view error, std::string detail) {
     return Async<HttpResponse>::Ready(std::move(r));
 }
 
-std::string ExtraCaFileSetting() {
-    return Settings::Current().caFile;
-}
-}
+std::string ExtraCaFileSetting() { return Settings::Current().caFile; }
 
-// 2. Multipart form: the parts' bytes are copied by libcurl.
-if (!request.form.empty()) {
-    t.mime = curl_mime_init(e);
-    for (const FormPart& p : request.form) {
-        curl_mimepart* part = curl_mime_addpart(t.mime);
-        curl_mime_name(part, p.name.c_str());
-        curl_mime_data(part, p.data.data(), p.data.size());
-        if (!p.fileName.empty()) curl_mime_filename(part, p.fileName.c_str());
-        if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+// 1. Method and body; 2. form; 3. headers; 4. transport rules. False on a libcurl refusal.
+bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) {
+    CURL* e = t.easy;
+    bool ok = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+
+    // 1. Method and body.
+    const bool sendsBody = !request.body.empty() || request.method == "POST" || request.method == "PUT";
+    if (request.method == "GET" && request.form.empty()) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.form.empty() && sendsBody) {
+            t.requestBody = request.body;
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.requestBody.c_str());
+        }
     }
-    curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
-}
 
-// 3. Headers: the caller's, and nothing libcurl would add on its own: no "Expect:
-//    100-continue" (a second round trip, and a stall on servers that ignore it) and no
-//    form content type on a body whose type the caller did not name.
-for (const auto& [name, value] : request.headers)
-    t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
-t.headers = curl_slist_append(t.headers, "Expect:");
-if (request.form.empty() && sendsBody && !HasHeader(request, "Content-Type"))
-    t.headers = curl_slist_append(t.headers, "Content-Type:");
-curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    // 2. Multipart form: the parts' bytes are copied by libcurl.
+    if (!request.form.empty()) {
+        t.mime = curl_mime_init(e);
+        for (const FormPart& p : request.form) {
+            curl_mimepart* part = curl_mime_addpart(t.mime);
+            curl_mime_name(part, p.name.c_str());
+            curl_mime_data(part, p.data.data(), p.data.size());
+            if (!p.fileName.empty()) curl_mime_filename(part, p.fileName.c_str());
+            if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+    }
 
-// 4. Transport: main-thread friendly, redirects followed within the allowed schemes,
-//    certificates and host names verified, bodies bounded.
-const char* schemes = trust.allowPlainHttp ? "http,https" : "https";
-curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, schemes) == CURLE_OK;
-ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, schemes) == CURLE_OK;
-curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-// The system store stays in use through its directory; the file adds the deployment's CA.
-if (!trust.extraCaFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, trust.extraCaFile.c_str());
-t.maxBodyBytes = request.maxBodyBytes;
-curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-return ok;
+    // 3. Headers: the caller's, and nothing libcurl would add on its own: no "Expect:
+    //    100-continue" (a second round trip, and a stall on servers that ignore it) and no
+    //    form content type on a body whose type the caller did not name.
+    for (const auto& [name, value] : request.headers)
+        t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+    t.headers = curl_slist_append(t.headers, "Expect:");
+    if (request.form.empty() && sendsBody && !HasHeader(request, "Content-Type"))
+        t.headers = curl_slist_append(t.headers, "Content-Type:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+
+    // 4. Transport: main-thread friendly, redirects followed within the allowed schemes,
+    //    certificates and host names verified, bodies bounded.
+    const char* schemes = trust.allowPlainHttp ? "http,https" : "https";
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, schemes) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, schemes) == CURLE_OK;
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The system store stays in use through its directory; the file adds the deployment's CA.
+    if (!trust.extraCaFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, trust.extraCaFile.c_str());
+    t.maxBodyBytes = request.maxBodyBytes;
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    return ok;
 }
 
 } // namespace
