@@ -603,11 +603,15 @@ void Engine::ProcessInput() {
 // ---------------------------------------------------------------- triggers
 
 void Engine::ProcessTriggers() {
-    // 1. The areas that take part this frame.
+    // 1. The areas that take part this frame, with their world shapes worked out once.
     std::vector<TriggerArea*> areas;
+    std::vector<TriggerArea::WorldShape> shapes;
     for (Component* c : components_) {
         if (!c) continue;
-        if (auto* t = dynamic_cast<TriggerArea*>(c); t && t->isActiveAndEnabled()) areas.push_back(t);
+        if (auto* t = dynamic_cast<TriggerArea*>(c); t && t->isActiveAndEnabled()) {
+            areas.push_back(t);
+            shapes.push_back(t->ComputeWorldShape());
+        }
     }
     // 2. Every overlapping pair (areas of one object never touch each other).
     std::set<std::pair<const Object::Life*, const Object::Life*>> now;
@@ -616,7 +620,7 @@ void Engine::ProcessTriggers() {
         for (size_t j = i + 1; j < areas.size(); ++j) {
             TriggerArea* a = areas[i];
             TriggerArea* b = areas[j];
-            if (a->owner() == b->owner() || !a->Overlaps(*b)) continue;
+            if (a->owner() == b->owner() || !TriggerArea::Overlap(shapes[i], shapes[j])) continue;
             const Object::Life* la = a->LifeBlock().get();
             const Object::Life* lb = b->LifeBlock().get();
             const std::pair<const Object::Life*, const Object::Life*> key =

@@ -69,6 +69,7 @@ struct Rect {
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     static Affine Make(Vec2 translate, float degrees, Vec2 scale) {
+        if (degrees == 0) return {scale.x, 0, 0, scale.y, translate.x, translate.y};
         const float r = degrees * 3.14159265358979f / 180.0f;
         const float cs = std::cos(r), sn = std::sin(r);
         return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, translate.x, translate.y};

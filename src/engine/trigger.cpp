@@ -21,41 +21,55 @@ TriggerArea* TriggerArea::AddBox(SceneObject& o, Vec2 s, Vec2 off) {
     return t;
 }
 
+TriggerArea::WorldShape TriggerArea::ComputeWorldShape() const {
+    const Affine m = gameObject().LocalToWorld();
+    const Vec2 scale = m.Scale();
+    WorldShape w;
+    w.shape = shape;
+    w.center = m.Apply(offset);
+    if (shape == Shape::Circle) {
+        w.radius = radius * std::max(scale.x, scale.y);
+        w.box = {w.center.x - w.radius, w.center.y - w.radius, w.radius * 2, w.radius * 2};
+    } else {
+        const Vec2 half{size.x * scale.x / 2, size.y * scale.y / 2};
+        w.box = {w.center.x - half.x, w.center.y - half.y, half.x * 2, half.y * 2};
+    }
+    return w;
+}
+
+bool TriggerArea::Overlap(const WorldShape& a, const WorldShape& b) {
+    // Bounds first: most pairs on a board are far apart.
+    if (!(a.box.x < b.box.x + b.box.w && b.box.x < a.box.x + a.box.w && a.box.y < b.box.y + b.box.h &&
+          b.box.y < a.box.y + a.box.h))
+        return false;
+    if (a.shape == Shape::Box && b.shape == Shape::Box) return true;
+    if (a.shape == Shape::Circle && b.shape == Shape::Circle) {
+        const float r = a.radius + b.radius;
+        const Vec2 d = a.center - b.center;
+        return d.x * d.x + d.y * d.y < r * r;
+    }
+    const WorldShape& circle = a.shape == Shape::Circle ? a : b;
+    const Rect& box = a.shape == Shape::Circle ? b.box : a.box;
+    const float nx = std::clamp(circle.center.x, box.x, box.x + box.w);
+    const float ny = std::clamp(circle.center.y, box.y, box.y + box.h);
+    const float dx = circle.center.x - nx, dy = circle.center.y - ny;
+    return dx * dx + dy * dy < circle.radius * circle.radius;
+}
+
 Vec2 TriggerArea::WorldCenter() const {
-    return gameObject().LocalToWorld().Apply(offset);
+    return ComputeWorldShape().center;
 }
 
 float TriggerArea::WorldRadius() const {
-    const Vec2 s = gameObject().WorldScale();
-    return radius * std::max(s.x, s.y);
+    return ComputeWorldShape().radius;
 }
 
 Rect TriggerArea::WorldBox() const {
-    const Vec2 s = gameObject().WorldScale();
-    const Vec2 c = WorldCenter();
-    const Vec2 half{size.x * s.x / 2, size.y * s.y / 2};
-    return {c.x - half.x, c.y - half.y, half.x * 2, half.y * 2};
+    return ComputeWorldShape().box;
 }
 
 bool TriggerArea::Overlaps(const TriggerArea& o) const {
-    if (shape == Shape::Circle && o.shape == Shape::Circle) {
-        const float r = WorldRadius() + o.WorldRadius();
-        const Vec2 d = WorldCenter() - o.WorldCenter();
-        return d.x * d.x + d.y * d.y < r * r;
-    }
-    if (shape == Shape::Box && o.shape == Shape::Box) {
-        const Rect a = WorldBox(), b = o.WorldBox();
-        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-    }
-    const TriggerArea& circle = shape == Shape::Circle ? *this : o;
-    const TriggerArea& box = shape == Shape::Circle ? o : *this;
-    const Rect b = box.WorldBox();
-    const Vec2 c = circle.WorldCenter();
-    const float nx = std::clamp(c.x, b.x, b.x + b.w);
-    const float ny = std::clamp(c.y, b.y, b.y + b.h);
-    const float dx = c.x - nx, dy = c.y - ny;
-    const float r = circle.WorldRadius();
-    return dx * dx + dy * dy < r * r;
+    return Overlap(ComputeWorldShape(), o.ComputeWorldShape());
 }
 
 } // namespace engine

@@ -28,6 +28,16 @@ public:
     float WorldRadius() const;
     Rect WorldBox() const;
     bool Overlaps(const TriggerArea& other) const;
+
+    // The shape in canvas units, computed once per frame by the engine for every pair test.
+    struct WorldShape {
+        Shape shape = Shape::Circle;
+        Vec2 center;
+        float radius = 0;
+        Rect box; // the box itself, or the circle's bounds
+    };
+    WorldShape ComputeWorldShape() const;
+    static bool Overlap(const WorldShape& a, const WorldShape& b);
 };
 
 } // namespace engine
