@@ -344,6 +344,18 @@ std::optional<InboundEvent> ReadBotGameError(const JsonRecord& r, FramePath) {
     return BotGameErrorData{r.String("message")};
 }
 
+// Frames are echoed into log lines for diagnosis; a hostile peer's megabyte frames must not
+// turn the kept log into gigabytes, so an echo keeps its head and says how long it was.
+constexpr size_t MAX_ECHO_BYTES = 1024;
+
+std::string Echo(std::string_view text) {
+    if (text.size() <= MAX_ECHO_BYTES) return std::string(text);
+    size_t cut = MAX_ECHO_BYTES;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    return std::string(text.substr(0, cut)) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
+}
+
 struct CatalogueEntry {
     std::string_view name;
     Reader read;
@@ -407,9 +419,9 @@ std::optional<InboundFrame> ReadInboundFrame(std::string_view text, FramePath pa
         if (e.name == name) entry = &e;
     if (entry == nullptr || (forwarded && !entry->forwarded)) {
         if (forwarded)
-            Log::Warning("OnSocketMessage: Unhandled event '" + name + "'");
+            Log::Warning("OnSocketMessage: Unhandled event '" + Echo(name) + "'");
         else
-            Log::Warning("Unknown event received: " + std::string(text));
+            Log::Warning("Unknown event received: " + Echo(text));
         return std::nullopt;
     }
     auto record = entry->read(JsonRecord(*parsed, name), path);

@@ -41,6 +41,9 @@ TEST_F(SocketEventsTest, RequiredMembersAreCheckedAndAFailingFrameIsLoggedAndDro
         {C, R"({"roomId":"r1"})", false, R"(Unknown event received: {"roomId":"r1"})"},
         {C, R"({"event":7})", false, R"(Unknown event received: {"event":7})"},
         {C, R"({"event":"Game-Start"})", false, "Unknown event received: "},
+        // A huge unknown frame is echoed by its head only, with its length.
+        {C, R"({"event":"huge","pad":")" + std::string(200000, 'x') + R"("})", false,
+         "\u2026 (200025 bytes)"},
         {F, R"({"event":"nope"})", false, "OnSocketMessage: Unhandled event 'nope'"},
         {F, R"({"event":"waiting-for-player","roomId":"r"})", false,
          "OnSocketMessage: Unhandled event 'waiting-for-player'"},

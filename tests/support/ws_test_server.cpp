@@ -89,7 +89,8 @@ public:
     virtual ~ConnBase() = default;
     virtual void Queue(Action a) = 0;
     virtual void Kill() = 0;
-    virtual bool IsOpen() const = 0;
+    // Not closed yet: open, or its upgrade still being answered.
+    virtual bool IsLive() const = 0;
 };
 
 } // namespace
@@ -132,7 +133,7 @@ struct WsTestServer::Impl {
     void ToNewest(Action a) {
         Run([this, a] {
             for (auto it = connections.rbegin(); it != connections.rend(); ++it)
-                if ((*it)->IsOpen()) {
+                if ((*it)->IsLive()) {
                     (*it)->Queue(a);
                     return;
                 }
@@ -151,19 +152,21 @@ public:
     Conn(std::shared_ptr<Stream> ws, int id, WsTestServer::Impl* server)
         : ws_(std::move(ws)), id_(id), server_(server) {}
 
+    // The upgrade is answered: the greeting goes out before anything queued meanwhile.
     void Begin(std::vector<std::string> greeting) {
-        open_ = true;
+        state_ = State::Open;
         ws_->auto_fragment(false);
-        for (auto& g : greeting)
-            Queue({Action::Kind::Text, std::move(g), 0, 0});
+        for (auto it = greeting.rbegin(); it != greeting.rend(); ++it)
+            actions_.push_front({Action::Kind::Text, std::move(*it), 0, 0});
         Read();
+        if (!writing_) Next();
     }
-    bool IsOpen() const override { return open_; }
+    bool IsLive() const override { return state_ != State::Closed; }
 
     void Queue(Action a) override {
-        if (!open_) return;
+        if (state_ == State::Closed) return;
         actions_.push_back(std::move(a));
-        if (!writing_) Next();
+        if (state_ == State::Open && !writing_) Next();
     }
 
     void Kill() override {
@@ -207,7 +210,7 @@ private:
     }
 
     void Next() {
-        if (actions_.empty() || !open_) {
+        if (actions_.empty() || state_ != State::Open) {
             writing_ = false;
             return;
         }
@@ -266,14 +269,17 @@ private:
             });
     }
 
+public:
     void MarkClosed() {
-        if (!open_) return;
-        open_ = false;
+        if (state_ == State::Closed) return;
+        const bool wasOpen = state_ == State::Open;
+        state_ = State::Closed;
         actions_.clear();
         std::lock_guard lock(server_->mutex);
-        server_->openCount -= 1;
+        if (wasOpen) server_->openCount -= 1;
     }
 
+private:
     std::shared_ptr<Stream> ws_;
     int id_;
     WsTestServer::Impl* server_;
@@ -281,7 +287,7 @@ private:
     std::deque<Action> actions_;
     std::string payload_;
     bool writing_ = false;
-    bool open_ = false;
+    enum class State { Pending, Open, Closed } state_ = State::Pending;
     bool stalled_ = false;
 };
 
@@ -299,24 +305,29 @@ void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws) {
         http::async_read(
             ws->next_layer(), *buffer, *req, [self, ws, req, buffer](beast::error_code ec, size_t) {
                 if (ec) return;
-                ws->async_accept(*req, [self, ws, req](beast::error_code e) {
-                    if (e) return;
-                    WsUpgrade up;
+                // Recorded before the answer goes out, so a client that sees itself open finds
+                // the server already counting it and taking actions for it.
+                WsUpgrade up;
+                int id = 0;
+                {
+                    std::lock_guard lock(self->mutex);
+                    id = ++self->upgradesCount;
+                    up.connection = id;
+                    up.target = std::string(req->target());
+                    for (const auto& f : *req)
+                        up.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+                    self->upgrades.push_back(std::move(up));
+                }
+                auto conn = std::make_shared<Conn<Stream>>(ws, id, self);
+                self->connections.push_back(conn);
+                ws->async_accept(*req, [self, conn, req](beast::error_code e) {
+                    if (e) return conn->MarkClosed();
                     std::vector<std::string> greeting;
-                    int id = 0;
                     {
                         std::lock_guard lock(self->mutex);
-                        id = ++self->upgradesCount;
                         self->openCount += 1;
-                        up.connection = id;
-                        up.target = std::string(req->target());
-                        for (const auto& f : *req)
-                            up.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-                        self->upgrades.push_back(std::move(up));
                         greeting = self->greeting;
                     }
-                    auto conn = std::make_shared<Conn<Stream>>(ws, id, self);
-                    self->connections.push_back(conn);
                     conn->Begin(std::move(greeting));
                 });
             });
