@@ -73,14 +73,18 @@ int main(int argc, char** argv) {
     Write(root / "log_mask", "query",
           "ruvi://x?password=hunter2&AuthToken=abcdefghijklmnop isOneToken: False");
 
-    Write(root / "socket_frame", "game_start",
-          R"({"event":"game-start","roomId":"r1","socketID":["s1","s2"],"playerData":{"player-1":{"userId":"u1",)"
-          R"("socketId":"s1","name":"A","score":3,"pawns":[{"position":1,"killingValue":0,"lives":3}]}},)"
-          R"("players":2,"gameMode":"Turbo_Timer","prizePool":9.5,"distributedPrizes":[9.5,0],"gameStartedAt":1})");
-    Write(root / "socket_frame", "pawns",
-          R"({"event":"pawns-updated","playerId":"s1","playerKey":"player-2","pawns":[{"position":8,"lives":2}]})");
+    Write(
+        root / "socket_frame", "game_start",
+        R"({"event":"game-start","roomId":"r1","socketID":["s1","s2"],"playerData":{"player-1":{"userId":"u1",)"
+        R"("socketId":"s1","name":"A","score":3,"pawns":[{"position":1,"killingValue":0,"lives":3}]}},)"
+        R"("players":2,"gameMode":"Turbo_Timer","prizePool":9.5,"distributedPrizes":[9.5,0],"gameStartedAt":1})");
+    Write(
+        root / "socket_frame", "pawns",
+        R"({"event":"pawns-updated","playerId":"s1","playerKey":"player-2","pawns":[{"position":8,"lives":2}]})");
     Write(root / "socket_frame", "turn", R"({"event":"your-turn","message":"go","userId":"s1"})");
-    Write(root / "socket_frame", "kill", R"({"event":"update-kill","playerId":"s2","pawnIndex":1,"pawns":[]})");
-    Write(root / "socket_frame", "lobby", R"({"event":"matchmaking-cancelled","message":"m","newBalance":1.5})");
+    Write(root / "socket_frame", "kill",
+          R"({"event":"update-kill","playerId":"s2","pawnIndex":1,"pawns":[]})");
+    Write(root / "socket_frame", "lobby",
+          R"({"event":"matchmaking-cancelled","message":"m","newBalance":1.5})");
     return 0;
 }
