@@ -130,10 +130,12 @@ TEST_F(SocketEventsTest, RequiredMembersAreCheckedAndAFailingFrameIsLoggedAndDro
         const uint64_t before = engine::Log::LastSeq();
         auto frame = ReadInboundFrame(c.frame, c.path);
         EXPECT_EQ(frame.has_value(), c.accepted) << c.frame;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(engine::Log::Contains(c.logged, before)) << c.frame << " should log " << c.logged;
-        if (!c.accepted && !c.logged)
+        }
+        if (!c.accepted && !c.logged) {
             EXPECT_EQ(engine::Log::LastSeq(), before) << "an empty frame is dropped quietly";
+        }
     }
 }
 
