@@ -2,6 +2,7 @@
 
 #include "app/backend_check.h"
 #include "app/front_end.h"
+#include "app/match_flags.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -24,6 +25,10 @@ const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
   --data-dir DIR        where stored settings and the log file live
   --frames N            headless without --automation: frames to run (default 60)
   --help                this text
+
+Board flags (a match without the lobby; the default is the player against three bots):
+  --players 2|3|4  --bots | --no-bots  --offline  --mode MODE (classic, onetoken, mania,
+  timer and combinations)  --advanced-dice SEATS (e.g. 0,2)  --pool AMOUNT  --name NAME
 
 Deployment settings (backend URL, hosts, keys...) come from settings.json in the data
 directory, RUVI_* variables and their own flags; docs/settings.md lists them all.
@@ -108,7 +113,9 @@ int RunApp(int argc, char** argv) {
     }
     AppOptions opts;
     std::string error;
-    if (!ParseOptions(settings.value().rest, opts, error)) {
+    std::vector<std::string> rest = settings.value().rest;
+    MatchFlags match;
+    if (!ConsumeMatchFlags(rest, match, error) || !ParseOptions(rest, opts, error)) {
         std::fprintf(stderr, "ruvi: %s\n%s", error.c_str(), USAGE);
         return 2;
     }
@@ -118,6 +125,7 @@ int RunApp(int argc, char** argv) {
     }
     engine::Settings::Install(settings.value());
     engine::OpenDataDirectory(settings.value());
+    ApplyMatchFlags(match);
     return RunFrontEnd(opts, settings.value());
 }
 

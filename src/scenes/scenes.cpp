@@ -3,9 +3,11 @@
 namespace scenes {
 
 void RegisterDemo(engine::Engine& engine);
+void RegisterBoardScenes(engine::Engine& engine);
 
 void RegisterAll(engine::Engine& engine) {
     RegisterDemo(engine);
+    RegisterBoardScenes(engine);
 }
 
 } // namespace scenes

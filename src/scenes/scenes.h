@@ -6,7 +6,7 @@
 namespace scenes {
 
 // The scene the app opens when no --scene is given.
-inline constexpr const char* FIRST_SCENE = "Demo";
+inline constexpr const char* FIRST_SCENE = "OnlineGameScene";
 
 void RegisterAll(engine::Engine& engine);
 

@@ -72,7 +72,7 @@ TEST(AutomationDriver, AnswersEveryLineIncludingBadOnes) {
             EXPECT_TRUE(a["error"].is_string());
         }
     }
-    EXPECT_EQ(r.answers[0]["scene"], "Demo");
+    EXPECT_EQ(r.answers[0]["scene"], "OnlineGameScene");
     EXPECT_NE(r.answers[1]["error"].get<std::string>().find("bad JSON"), std::string::npos);
     EXPECT_EQ(r.answers[2]["error"], "a command must be a JSON object");
     EXPECT_EQ(r.answers[3]["error"], "missing field 'cmd'");
@@ -103,7 +103,8 @@ TEST(AutomationDriver, TapsReachTheSceneAndTheScreenshotIsAPng) {
                               "{\"cmd\":\"tap\",\"x\":5,\"y\":5}\n"
                               "{\"cmd\":\"dump\"}\n"
                               "{\"cmd\":\"screenshot\",\"file\":\"" +
-                              png.string() + "\"}\n");
+                                  png.string() + "\"}\n",
+                              "--scene Demo");
     ASSERT_EQ(r.answers.size(), 7u);
     EXPECT_EQ(r.answers[1]["hit"], "Canvas/RollButton");
     EXPECT_EQ(r.answers[3]["tree"]["text"], "Taps: <b>2</b>");

@@ -1,0 +1,259 @@
+#include "match/game_manager.h"
+
+#include "engine/log.h"
+#include "engine/random.h"
+#include "match/match_link.h"
+#include "match/match_log.h"
+#include "match/path_point.h"
+#include "match/player_piece.h"
+#include "match/rolling_dice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+using namespace engine;
+
+// ---------------------------------------------------------------- settings
+
+void GameManager::ResetSettings() {
+    gm.reset();
+    playerNames.clear();
+    playerIds.clear();
+    playerKeys.clear();
+    gameEnd = false;
+    playingWithBots = false;
+    GameType = 4;
+    isTournament = false;
+    turnCounts = 0;
+    PoolValue = 2;
+    GameId.clear();
+    DistributedPrize = {};
+    GameTime = 5;
+    onlineMultiPlay = false;
+    onlineMultiPlayTimer = false;
+    isOneToken = false;
+    isMania = false;
+    isAdvancedDice = false;
+    playerAdvancedDice = {};
+    remainingGameTime = -1;
+    NamesList = DefaultBotNames();
+}
+
+void GameManager::ApplyModeString(std::string_view mode) {
+    std::string m(mode);
+    std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto has = [&m](const char* w) { return m.find(w) != std::string::npos; };
+    isOneToken = has("onetoken");
+    isMania = has("mania") || has("turbo") || has("quick");
+    onlineMultiPlayTimer = has("timer");
+}
+
+// A writer may hand the board values it cannot play; it plays the defaults instead, and says so.
+void GameManager::NormaliseSettings() {
+    if (GameType < 2 || GameType > 4) {
+        Log::Warning(
+            match_log::Format("[LudoGM] GameType {0} is not 2, 3 or 4; playing with 4 seats.", GameType));
+        GameType = 4;
+    }
+    if (!(PoolValue >= 0)) {
+        Log::Warning(match_log::Format("[LudoGM] PoolValue {0} is not an amount; using 2.", PoolValue));
+        PoolValue = 2;
+    }
+    if (!(GameTime > 0)) {
+        Log::Warning(match_log::Format("[LudoGM] GameTime {0} is not a length; using 5 minutes.", GameTime));
+        GameTime = 5;
+    }
+    for (auto& d : playerAdvancedDice)
+        if (d != 0 && d != 1) d = 0;
+}
+
+// ---------------------------------------------------------------- seats and colours
+
+bool GameManager::SeatInPlay(int seat) {
+    if (seat < 0 || seat > 3) return false;
+    if (GameType == 2) return seat == 0 || seat == 2;
+    if (GameType == 3) return seat != 3;
+    return true;
+}
+
+PawnColour GameManager::ColourOfSeat(int seat) {
+    static constexpr PawnColour ONLINE[4] = {PawnColour::Yellow, PawnColour::Blue, PawnColour::Red,
+                                             PawnColour::Green};
+    static constexpr PawnColour OFFLINE[4] = {PawnColour::Yellow, PawnColour::Green, PawnColour::Blue,
+                                              PawnColour::Red};
+    const int s = std::clamp(seat, 0, 3);
+    return onlineMultiPlay ? ONLINE[s] : OFFLINE[s];
+}
+
+int GameManager::SeatOfColour(PawnColour colour) {
+    for (int s = 0; s < 4; ++s)
+        if (ColourOfSeat(s) == colour) return s;
+    return 0;
+}
+
+const char* GameManager::ColourName(PawnColour colour) {
+    switch (colour) {
+    case PawnColour::Yellow:
+        return "Yellow";
+    case PawnColour::Blue:
+        return "Blue";
+    case PawnColour::Red:
+        return "Red";
+    case PawnColour::Green:
+        return "Green";
+    }
+    return "Yellow";
+}
+
+int GameManager::LocalSeat() {
+    IMatchLink* link = IMatchLink::Current();
+    if (!link) return -1;
+    const std::string own = link->MySocketId();
+    if (own.empty()) return -1;
+    auto it = std::find(playerIds.begin(), playerIds.end(), own);
+    return it == playerIds.end() ? -1 : static_cast<int>(it - playerIds.begin());
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void GameManager::Awake() {
+    // 1. This board's controller, at 60 frames a second, with settings it can play.
+    gm = this;
+    Application::SetTargetFrameRate(60);
+    NormaliseSettings();
+
+    // 2. The shared Mania queue panel and dice picker go to every die.
+    std::vector<RollingDice*> dice;
+    if (rollingDice) dice.push_back(rollingDice.get());
+    for (auto& d : rollingDiceMultiPlay)
+        if (d) dice.push_back(d.get());
+    for (RollingDice* d : dice) {
+        d->diceQueueContainer = maniaUI;
+        d->movesRemainingText = maniaMovesTxt;
+        d->nextDicePreviewImages = nextDiceImages;
+        d->usedDiceImages = usedDiceImages;
+        if (advancedDicePanel) {
+            d->dicePickerPanel = advancedDicePanel;
+            d->SetupDicePickerUI();
+        }
+    }
+
+    // 3. Every seat panel says "Waiting..." until the match seats its players.
+    for (auto& panel : allPlayers) {
+        if (!panel) continue;
+        if (auto* label = panel->GetComponentInChildren<Text>(true)) label->text = "Waiting...";
+    }
+
+    // 4. The Mania queue panel only in Mania.
+    if (maniaUI) maniaUI->SetActive(isMania);
+}
+
+void GameManager::Start() {
+    // 1. An online board resumes from the game start the link kept.
+    IMatchLink* link = IMatchLink::Current();
+    if (onlineMultiPlay && link && link->HasGameStartData()) link->ApplySyncData();
+    if (!onlineMultiPlay) return;
+
+    // 2. Timer match: the clock resumes from the server's time left, or starts full.
+    if (onlineMultiPlayTimer) {
+        if (remainingGameTime > 0) {
+            gameTimer = remainingGameTime;
+            remainingGameTime = -1;
+            Log::Info(match_log::Format("GameManager.Start: Timer restored from server: {0}s remaining",
+                                        gameTimer));
+        } else {
+            gameTimer = GameTime * 60;
+        }
+        UpdateTimerText();
+        return;
+    }
+
+    // 3. Tournament: the bots' pawns stand where the league puts them.
+    if (isTournament) PlaceTournamentBots();
+}
+
+void GameManager::PlaceTournamentBots() {
+    struct Placement {
+        int seat;
+        int pawn0, pawn1;
+    };
+    static constexpr Placement PLACES[] = {{1, 10, 22}, {2, 27, 32}, {3, 31, 43}};
+    for (const Placement& p : PLACES) {
+        const PieceArray* pieces = GetPiecesForTurn(p.seat);
+        if (!pieces) continue;
+        if (PlayerPiece* a = (*pieces)[0].get()) a->MovePawnsInstant(p.seat, p.pawn0);
+        if (PlayerPiece* b = (*pieces)[1].get()) b->MovePawnsInstant(p.seat, p.pawn1);
+    }
+    for (auto& panel : allPlayers)
+        if (panel && panel->ChildCount() > 1) panel->GetChild(1)->SetActive(false);
+    for (PlayerPiece* piece : gameObject().engine().FindObjectsOfType<PlayerPiece>(true))
+        if (TriggerArea* area = piece->Area()) area->SetEnabled(true);
+}
+
+void GameManager::OnDestroy() {
+    if (gm.get() == this) gm.reset();
+}
+
+void GameManager::Describe(nlohmann::json& out) const {
+    out["currentTurnIndex"] = currentTurnIndex;
+    out["hasStarted"] = hasStarted;
+    out["numOfStepsToMove"] = numOfStepsToMove;
+    out["gameEnd"] = gameEnd;
+}
+
+// ---------------------------------------------------------------- lookups
+
+const PieceArray* GameManager::GetPiecesForTurn(int index) const {
+    if (index == 0) return &YellowPlayerPieces;
+    if (index < 1 || index > 3) return nullptr;
+    switch (ColourOfSeat(index)) {
+    case PawnColour::Blue:
+        return &BluePlayerPiecesBots;
+    case PawnColour::Red:
+        return &RedPlayerPiecesBots;
+    case PawnColour::Green:
+        return &GreenPlayerPiecesBots;
+    case PawnColour::Yellow:
+        return &YellowPlayerPieces;
+    }
+    return nullptr;
+}
+
+std::string GameManager::GenerateRandomId() {
+    static constexpr char CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string id = "ARL";
+    for (int i = 0; i < 6; ++i)
+        id += CHARS[Random::Global().UniformInt(0, 35)];
+    return id;
+}
+
+void GameManager::UpdateManiaUI() {
+    if (maniaUI) maniaUI->SetActive(isMania);
+}
+
+Text* GameManager::NameLabel(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(allPlayers.size()) || !allPlayers[seat]) return nullptr;
+    SceneObject* panel = allPlayers[seat].get();
+    SceneObject* info = panel->GetChild(0);
+    SceneObject* name = info ? info->GetChild(1) : nullptr;
+    return name ? name->GetComponent<Text>() : nullptr;
+}
+
+std::string GameManager::SeatName(int seat) const {
+    Text* t = NameLabel(seat);
+    return t ? t->text : std::string();
+}
+
+Text* GameManager::ScoreLabel(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(allPlayers.size()) || !allPlayers[seat]) return nullptr;
+    SceneObject* group = allPlayers[seat]->GetChild(1);
+    SceneObject* label = group ? group->GetChild(1) : nullptr;
+    return label ? label->GetComponent<Text>() : nullptr;
+}
+
+RollingDice* GameManager::DiceOfSeat(int seat) const {
+    if (onlineMultiPlay && seat >= 0 && seat < 4 && rollingDiceMultiPlay[static_cast<size_t>(seat)])
+        return rollingDiceMultiPlay[static_cast<size_t>(seat)].get();
+    return rollingDice.get();
+}

@@ -1,0 +1,94 @@
+// A die on the board. The offline board has one shared by every seat, the online board one per
+// seat. The die is also a button: the local player taps it to roll; the roll draws a uniform
+// number, counts sixes and offers the pawns that may move.
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class PathObjectsParent;
+class PlayerPiece;
+
+class RollingDice : public engine::Component {
+public:
+    const char* TypeName() const override { return "RollingDice"; }
+
+    // ---- scene references ----
+    engine::Ref<PathObjectsParent> pathObjectsParent;
+    engine::Ref<engine::Animator> animator; // the rolling animation, enabled while rolling
+    engine::Ref<engine::Image> numberedSpriteHolder;
+    std::array<engine::SpritePtr, 6> numberedSprites;      // faces 1 to 6
+    std::array<engine::Ref<PlayerPiece>, 16> playerPieces; // seat s owns 4s to 4s + 3
+    engine::SpritePtr defaultImage;                        // idle look
+    engine::SpritePtr OriginalSprite;                      // active look: its seat may roll
+    engine::SpritePtr defaultDiceSprite;                   // face shown when a new turn begins (online)
+
+    // ---- state ----
+    int numberGot = 0;
+    bool canDiceRoll = true;
+    bool isShowingOpponentResult = false;
+    engine::Vec3 originalScale{1, 1, 1};
+    int diceMaxRoll = 0;
+    int forcedDiceNumber = 0;
+
+    // ---- Mania queue and dice picker ----
+    static constexpr int TOTAL_MANIA_MOVES = 22;
+    int movesRemaining = TOTAL_MANIA_MOVES;
+    std::vector<int> diceQueue;
+    int currentQueueIndex = 0;
+    std::vector<int> usedDiceHistory;
+    bool isManiaQueueMode = false;
+    bool isNextTurnBonus = false;
+    engine::Ref<engine::SceneObject> diceQueueContainer;
+    engine::Ref<engine::Text> movesRemainingText;
+    std::vector<engine::Ref<engine::Image>> nextDicePreviewImages;
+    std::vector<engine::Ref<engine::Image>> usedDiceImages;
+    engine::Ref<engine::SceneObject> dicePickerPanel;
+    std::vector<engine::Ref<engine::Image>> dicePickerImages;
+
+    void Awake() override;
+    void Start() override;
+    void Describe(nlohmann::json& out) const override;
+
+    // ---- rolls ----
+    void RollDice();
+    engine::Routine rollDiceAnim();
+    engine::Routine ForcedRoll(int number);
+    void canTurnAgain();
+    void SetDefaultImageDice();
+    void SetOriginalSprite();
+    void TurnMiss();
+    // Offers the pawns of `pieces` that may move `n`; sixes are counted first, and the third
+    // six of a turn offers nothing. Bots' pawns get no selection marker.
+    std::vector<PlayerPiece*> OfferMovablePieces(const std::vector<PlayerPiece*>& pieces, int n,
+                                                 bool showMarker = true);
+    // The seat's four pawns from playerPieces.
+    std::vector<PlayerPiece*> PiecesOfSeat(int seat) const;
+    bool IsRolling() const { return rolling_; }
+
+    // ---- bots ----
+    engine::Routine rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath);
+
+    // ---- Mania queue and picker ----
+    void InitializeManiaQueue();
+    int ConsumeNextDice();
+    void HandleNextButtonClick();
+    void SetupDicePickerUI();
+
+    // The die's own button and its number holder's (child 0) button.
+    engine::Button* DieButton() const;
+    engine::Button* HolderButton() const;
+    engine::SceneObject* Child(size_t i) const;
+
+private:
+    void SetButtonsInteractable(bool on);
+    void ShowFace(int n);
+    void SetRollingAnimation(bool on);
+    void PassTurnAfterEmptyRoll();
+    bool rolling_ = false;
+};

@@ -1,0 +1,190 @@
+#include "match_screen/ui_manager.h"
+
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/text_format.h"
+#include "engine/time.h"
+#include "match_screen/sound_manager.h"
+
+using namespace engine;
+
+namespace {
+
+std::string Rupees(float amount) {
+    return std::string(RUPEE_SIGN) + ShortestDecimal(amount);
+}
+
+} // namespace
+
+void UIManager::Awake() {
+    uiManager = this;
+    if (banner) winBanner = banner->sprite;
+    Application::SetTargetFrameRate(60);
+    IMatchScreen::Install(this);
+}
+
+void UIManager::OnDestroy() {
+    IMatchScreen::Uninstall(this);
+    if (uiManager.get() == this) uiManager.reset();
+}
+
+void UIManager::Start() {
+    Log::Info("UIManager.Start called");
+    if (GameManager::onlineMultiPlay) {
+        if (prizePool) prizePool->text = Rupees(GameManager::PoolValue);
+        ShowIndicators(soundOnOff, Prefs::GetInt("sound", 0));
+        ShowIndicators(vibrationOnOff, Prefs::GetInt("vibration", 0));
+        if (!GameManager::onlineMultiPlayTimer) {
+            if (timerObject) timerObject->SetActive(false);
+            if (GameManager::isMania && countsObject) {
+                countsObject->SetActive(true);
+                UpdateTurnsCount();
+            }
+        }
+    }
+    StartRoutine(FillImage());
+}
+
+Routine UIManager::FillImage() {
+    // 1. "Please Wait..." on the loading panel.
+    Ref<Text> wait;
+    if (_loadingPanel) {
+        SceneObject* o = gameObject().engine().CreateObject("PleaseWaitText", _loadingPanel.get());
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->SetAnchor({0.5f, 0.3f}, {0, 0}, {400, 60});
+        auto* t = o->AddComponent<Text>();
+        t->text = "Please Wait...";
+        t->fontSize = 28;
+        t->alignment = TextAnchor::MiddleCenter;
+        t->color = Color::White();
+        t->bold = true;
+        wait = t;
+        Log::Info("[UIManager] 'Please Wait...' text displayed on loading panel.");
+    }
+
+    // 2. The bar fills over the fill's length while the dots count.
+    static const char* DOTS[3] = {"Please Wait.", "Please Wait..", "Please Wait..."};
+    float elapsed = 0, dotTimer = 0;
+    int dot = 0;
+    while (elapsed < _fillDuration) {
+        const float dt = Time::deltaTime();
+        elapsed += dt;
+        if (_fillImage) _fillImage->fillAmount = Clamp01(_fillDuration > 0 ? elapsed / _fillDuration : 1.0f);
+        dotTimer += dt;
+        if (dotTimer >= 0.5f) {
+            dotTimer = 0;
+            dot = (dot + 1) % 3;
+            if (wait) wait->text = DOTS[dot];
+        }
+        if (elapsed >= _fillDuration) break;
+        co_await NextFrame();
+    }
+
+    // 3. The match starts; offline the panel goes, online it waits for the board to be ready.
+    if (wait) gameObject().engine().Destroy(&wait->gameObject());
+    if (GameManager* gm = GameManager::gm.get())
+        gm->startGame();
+    else
+        Log::Error("UIManager.FillImage: GameManager.gm is NULL!");
+    if (!GameManager::onlineMultiPlay && _loadingPanel) _loadingPanel->SetActive(false);
+}
+
+void UIManager::HideLoadingPanel() {
+    Log::Info("UIManager: Manually hiding loading panel");
+    if (_loadingPanel) _loadingPanel->SetActive(false);
+}
+
+void UIManager::UpdatePrizePoolUI() {
+    if (!prizePool) return;
+    prizePool->text = Rupees(GameManager::PoolValue);
+    Log::Info("[UI] Prize Pool updated to: " + prizePool->text);
+}
+
+void UIManager::UpdateTurnsCount() {
+    if (!countsObject) return;
+    if (auto* label = countsObject->GetComponentInChildren<Text>(true))
+        label->text = "Turns Left: " + std::to_string(GameManager::turnCounts);
+}
+
+void UIManager::DialogueMaker(const std::string& text, float seconds) {
+    // A newer message replaces the one on screen and keeps its own time.
+    StopRoutine(toast_);
+    toast_ = StartRoutine(DialogueMakerRoutine(text, seconds));
+}
+
+Routine UIManager::DialogueMakerRoutine(std::string txt, float seconds) {
+    if (!GameManager::onlineMultiPlay || !dialogueMaker) co_return;
+    dialogueMaker->text = txt;
+    dialogueMaker->gameObject().SetActive(true);
+    co_await Wait(seconds);
+    if (dialogueMaker) dialogueMaker->gameObject().SetActive(false);
+}
+
+// ---------------------------------------------------------------- switches
+
+void UIManager::ShowIndicators(const std::array<Ref<SceneObject>, 2>& pair, int value) {
+    if (!pair[0] || !pair[1]) return;
+    pair[0]->SetActive(value == 0);
+    pair[1]->SetActive(value != 0);
+}
+
+void UIManager::soundTurnOnOff() {
+    if (SoundManager* s = SoundManager::Instance()) s->PlaySound(s->clickSound);
+    const int s = Prefs::GetInt("sound", 0);
+    Prefs::SetInt("sound", 1 - s);
+    ShowIndicators(soundOnOff, 1 - s);
+}
+
+void UIManager::vibrationTurnOnOff() {
+    if (SoundManager* s = SoundManager::Instance()) s->PlaySound(s->clickSound);
+    const int v = Prefs::GetInt("vibration", 0);
+    Prefs::SetInt("vibration", 1 - v);
+    ShowIndicators(vibrationOnOff, 1 - v);
+}
+
+// ---------------------------------------------------------------- ends of a match
+//
+// The end of a match stops the board and shows its panel; the ranking, prizes, countdown and
+// the way out are not filled in yet.
+
+void UIManager::GameOver(const std::string& message) {
+    StartRoutine(GameOverRoutine(message));
+}
+
+Routine UIManager::GameOverRoutine(std::string message) {
+    GameManager::gameEnd = true;
+    if (!message.empty()) {
+        DialogueMaker(message, 3.0f);
+        if (GameManager::onlineMultiPlay) co_await Wait(3.0);
+    }
+    Log::Info("[UIManager] GameOver: match ended.");
+    co_await Wait(1.0);
+    if (!GameOverPanel) {
+        Log::Error("[UIManager] GameOverPanel is NULL! Cannot show game over panel.");
+        co_return;
+    }
+    GameOverPanel->SetActive(true);
+    if (SoundManager* s = SoundManager::Instance()) s->ScoreBoardSoundPlay();
+}
+
+void UIManager::ManiaGameOverByScore() {
+    GameOver("");
+}
+
+void UIManager::SkipGameOver() {
+    if (!GameManager::gameEnd && SkipGameOverPanel) SkipGameOverPanel->SetActive(true);
+    GameManager::gameEnd = true;
+}
+
+void UIManager::ComeBackTimeGameOver() {
+    if (!GameManager::gameEnd && ComeBackOverPanel) ComeBackOverPanel->SetActive(true);
+    GameManager::gameEnd = true;
+}
+
+void UIManager::BackgroundGameWarning() {
+    if (WarningBackgroundPanel) WarningBackgroundPanel->SetActive(true);
+}
+
+void UIManager::GameOverTakeToLeaderBoard() {
+    GameManager::gameEnd = true;
+}

@@ -1,0 +1,78 @@
+// The board scene's screen controller: the loading fill whose end starts the match, the prize
+// pool and turns-left labels, toasts, the sound and vibration switches, and the ends of a match
+// as the board asks for them.
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
+#include "match/game_manager.h"
+#include "match/match_screen_link.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+class UIManager : public engine::Component, public IMatchScreen {
+public:
+    const char* TypeName() const override { return "UIManager"; }
+
+    static inline engine::Ref<UIManager> uiManager;
+
+    // ---- scene references ----
+    PieceArray YellowPlayerPieces, GreenPlayerPiecesBots, BluePlayerPiecesBots, RedPlayerPiecesBots;
+    std::vector<std::map<std::string, int>> playerData;
+    engine::Ref<engine::Text> dialogueMaker;
+    engine::Ref<engine::Text> prizePool;
+    engine::Ref<engine::SceneObject> timerObject;
+    engine::Ref<engine::SceneObject> countsObject;
+    engine::Ref<engine::SceneObject> _loadingPanel;
+    engine::Ref<engine::Image> _fillImage;
+    float _fillDuration = 5.0f;
+    engine::Ref<engine::SceneObject> GameOverPanel;
+    std::vector<engine::Ref<engine::Text>> gameOverTimerTxt;
+    std::vector<engine::Ref<engine::Button>> gameOverButtons;
+    engine::SpritePtr exitBtn;
+    engine::Ref<engine::SceneObject> PlayerHolder;
+    engine::Ref<engine::SceneObject> contestantsPlayerHolder;
+    engine::Ref<engine::SceneObject> SkipGameOverPanel, ComeBackOverPanel, WarningBackgroundPanel;
+    engine::Ref<engine::SceneObject> myRank;
+    engine::Ref<engine::Text> myWonAmount;
+    engine::SpritePtr loseBanner, winBanner;
+    engine::Ref<engine::Image> banner;
+    engine::Ref<engine::SceneObject> twoPlayerPanel, fourPlayerPanel;
+    std::array<engine::Ref<engine::SceneObject>, 2> soundOnOff, vibrationOnOff;
+    engine::Ref<engine::SceneObject> processingLoadingPanel;
+    float wonAmount = 0;
+    bool wonByLeave = false;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // ---- labels and toasts ----
+    void UpdatePrizePoolUI();
+    void UpdateTurnsCount() override;
+    engine::Routine DialogueMakerRoutine(std::string txt, float seconds);
+    void DialogueMaker(const std::string& text, float seconds) override;
+    void HideLoadingPanel() override;
+
+    // ---- switches ----
+    void soundTurnOnOff();
+    void vibrationTurnOnOff();
+
+    // ---- ends of a match ----
+    void GameOver(const std::string& message) override;
+    void ManiaGameOverByScore() override;
+    void SkipGameOver() override;
+    void ComeBackTimeGameOver() override;
+    void BackgroundGameWarning() override;
+    void GameOverTakeToLeaderBoard() override;
+
+private:
+    engine::Routine FillImage();
+    engine::Routine GameOverRoutine(std::string message);
+    static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
+    engine::RoutineHandle toast_;
+};

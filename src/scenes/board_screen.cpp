@@ -1,0 +1,295 @@
+// The screen around the board: the top bar (prize pool, clock, turns left, sound and vibration
+// switches), the toast, the Mania queue panel, the dice picker, the confetti, the end-of-match
+// panels and the loading panel.
+#include "engine/prefs.h"
+#include "match/rolling_dice.h"
+#include "match_screen/ui_manager.h"
+#include "scenes/board_art.h"
+#include "scenes/board_parts.h"
+#include "scenes/widgets.h"
+
+#include <cstdint>
+
+namespace scenes::board {
+
+using namespace engine;
+
+namespace {
+
+Text* Label(SceneObject* parent, const std::string& name, const std::string& text, float size, Color color,
+            Vec2 at, Vec2 box, bool bold = false, TextAnchor align = TextAnchor::MiddleCenter) {
+    Text* t = MakeText(parent, name, text, size, color, align, bold);
+    t->wrap = false;
+    t->bestFit = true;
+    t->minFontSize = size * 0.5f;
+    t->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, at, box);
+    return t;
+}
+
+Image* Box(SceneObject* parent, const std::string& name, SpritePtr sprite, Vec2 at, Vec2 size,
+           bool raycast = false) {
+    Image* img = MakeImage(parent, name, std::move(sprite), Color::White());
+    img->raycastTarget = raycast;
+    img->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, at, size);
+    return img;
+}
+
+// A full-screen panel: a dim backdrop that takes the taps, and a card in the middle.
+SceneObject* Panel(SceneObject* parent, const std::string& name, Vec2 cardSize, SceneObject** cardOut) {
+    Image* back = MakeImage(parent, name, nullptr, Color(0.02f, 0.05f, 0.1f, 0.78f));
+    back->gameObject().rectTransform()->Stretch();
+    Image* card = Box(&back->gameObject(), "Card", art::Card(art::CARD, art::GOLD.WithAlpha(0.8f), 0.08f),
+                      {0, 0}, cardSize, true);
+    if (cardOut) *cardOut = &card->gameObject();
+    back->gameObject().SetActive(false);
+    return &back->gameObject();
+}
+
+// A result row: avatar, name, score and prize.
+SceneObject* ResultRow(SceneObject* parent, int index, float y) {
+    Image* row = Box(parent, "Row" + std::to_string(index),
+                     art::Card(art::CARD_EDGE.WithAlpha(0.45f), Color::Clear(), 0.3f), {0, y}, {760, 96});
+    SceneObject* o = &row->gameObject();
+    Box(o, "Avatar", art::AvatarDisc(art::MUTED), {-320, 0}, {76, 76});
+    Label(o, "Name", "", 32, Color::White(), {-110, 0}, {320, 50}, true, TextAnchor::MiddleLeft);
+    Label(o, "Score", "0", 30, art::MUTED, {130, 0}, {120, 50});
+    Label(o, "Prize", "", 32, art::GOLD, {290, 0}, {140, 50}, true);
+    return o;
+}
+
+// A pseudo-random sequence of the builder's own, so that building a scene never draws from
+// the game's random source (a seeded run rolls the same dice whatever the layout does).
+struct LayoutNoise {
+    uint32_t state = 0x9e3779b9u;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
+} // namespace
+
+void BuildTopBar(Parts& p) {
+    Image* bar = Box(p.canvas, "TopBar", art::Card(art::CARD.WithAlpha(0.92f), art::CARD_EDGE, 0.3f),
+                     {0, 868}, {1020, 112});
+    SceneObject* o = &bar->gameObject();
+    Label(o, "PrizePoolCaption", "PRIZE POOL", 20, art::MUTED, {-360, 22}, {240, 30});
+    p.ui->prizePool = Label(o, "PrizePool",
+                            "\u20B9"
+                            "2",
+                            40, art::GOLD, {-360, -14}, {240, 50}, true);
+
+    SceneObject* timer = MakeRectObject(o, "Timer", {260, 80});
+    Box(timer, "Icon", art::ClockIcon(), {-70, 0}, {50, 50});
+    p.gm->timerTxt = Label(timer, "TimerText", "05:00", 42, Color::White(), {30, 0}, {150, 60}, true);
+    p.ui->timerObject = timer;
+
+    SceneObject* counts = MakeRectObject(o, "TurnsLeft", {280, 70});
+    counts->rectTransform()->anchoredPosition = {0, -70};
+    Label(counts, "Text", "Turns Left: 0", 30, Color::White(), {0, 0}, {280, 60}, true);
+    counts->SetActive(false);
+    p.ui->countsObject = counts;
+
+    // Switches: element 0 shows while the feature is on, element 1 while it is off.
+    struct Switch {
+        const char* name;
+        float x;
+        const char* pref;
+        bool sound;
+    };
+    for (const Switch& s :
+         {Switch{"SoundButton", 430, "sound", true}, Switch{"VibrationButton", 320, "vibration", false}}) {
+        Image* face = Box(o, s.name, art::Disc(art::CARD_EDGE), {s.x, 0}, {84, 84}, true);
+        auto* button = face->gameObject().AddComponent<Button>();
+        const int stored = Prefs::GetInt(s.pref, 0);
+        Image* on = Box(&face->gameObject(), "On", s.sound ? art::SpeakerIcon(true) : art::PhoneIcon(true),
+                        {0, 0}, {56, 56});
+        Image* off = Box(&face->gameObject(), "Off",
+                         s.sound ? art::SpeakerIcon(false) : art::PhoneIcon(false), {0, 0}, {56, 56});
+        on->gameObject().SetActive(stored == 0);
+        off->gameObject().SetActive(stored != 0);
+        auto& pair = s.sound ? p.ui->soundOnOff : p.ui->vibrationOnOff;
+        pair = {&on->gameObject(), &off->gameObject()};
+        Ref<UIManager> ui(p.ui);
+        const bool sound = s.sound;
+        button->onClick.AddListener([ui, sound] {
+            if (!ui) return;
+            if (sound)
+                ui->soundTurnOnOff();
+            else
+                ui->vibrationTurnOnOff();
+        });
+    }
+}
+
+void BuildBoardOverlays(Parts& p) {
+    // What kind of match this is, under the seats.
+    std::string mode = GameManager::isMania ? "MANIA" : GameManager::isOneToken ? "ONE PAWN" : "CLASSIC";
+    if (GameManager::onlineMultiPlayTimer) mode += " \u00B7 TIMER";
+    mode += " \u00B7 " + std::to_string(GameManager::GameType) + " PLAYERS";
+    mode += GameManager::playingWithBots    ? " \u00B7 VS COMPUTER"
+            : !GameManager::onlineMultiPlay ? " \u00B7 PASS AND PLAY"
+                                            : "";
+    Label(p.canvas, "ModeLabel", mode, 26, art::MUTED, {0, -760}, {1000, 40}, true);
+
+    // The toast over the middle of the board.
+    Image* pill = Box(p.canvas, "DialogueMaker", art::Card(Color(0.05f, 0.09f, 0.16f, 0.9f), art::GOLD, 0.4f),
+                      BOARD_CENTRE + Vec2{0, 150}, {840, 100});
+    Text* toast = pill->gameObject().AddComponent<Text>();
+    toast->fontSize = 38;
+    toast->bold = true;
+    toast->alignment = TextAnchor::MiddleCenter;
+    toast->wrap = false;
+    toast->bestFit = true;
+    toast->minFontSize = 20;
+    pill->gameObject().SetActive(false);
+    p.ui->dialogueMaker = toast;
+
+    // The Mania queue: moves left, the next numbers, the numbers taken, and NEXT.
+    Image* mania = Box(p.canvas, "ManiaUI", art::Card(art::CARD.WithAlpha(0.95f), art::CARD_EDGE, 0.2f),
+                       {0, -830}, {1020, 200}, true);
+    SceneObject* m = &mania->gameObject();
+    Label(m, "MovesCaption", "MOVES", 20, art::MUTED, {-430, 34}, {120, 30});
+    p.gm->maniaMovesTxt = Label(m, "MovesLeft", std::to_string(RollingDice::TOTAL_MANIA_MOVES), 48, art::GOLD,
+                                {-430, -16}, {120, 60}, true);
+    SceneObject* next = MakeRectObject(m, "NextDice", {480, 80});
+    next->rectTransform()->anchoredPosition = {-90, 40};
+    SceneObject* used = MakeRectObject(m, "UsedDice", {480, 60});
+    used->rectTransform()->anchoredPosition = {-90, -48};
+    for (int i = 0; i < 6; ++i) {
+        Image* a = Box(next, "Next" + std::to_string(i), art::DieFace(1), {-200.0f + 80 * i, 0}, {66, 66});
+        p.gm->nextDiceImages.emplace_back(a);
+        Image* b = Box(used, "Used" + std::to_string(i), art::DieFace(1), {-200.0f + 80 * i, 0}, {48, 48});
+        b->color = Color(1, 1, 1, 0.7f);
+        b->gameObject().SetActive(false);
+        p.gm->usedDiceImages.emplace_back(b);
+    }
+    Button* nextButton = MakeButton(m, "NextButton", "NEXT", art::GOLD, art::INK);
+    nextButton->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {380, 0}, {200, 110});
+    m->SetActive(false);
+    p.gm->maniaUI = m;
+
+    // The dice picker: six faces to choose from.
+    Image* picker = Box(p.canvas, "DicePicker", art::Card(art::CARD.WithAlpha(0.95f), art::CARD_EDGE, 0.2f),
+                        {0, -830}, {1020, 170}, true);
+    SceneObject* content = MakeRectObject(&picker->gameObject(), "Content", {960, 130});
+    for (int n = 1; n <= 6; ++n)
+        Box(content, "Face" + std::to_string(n), art::DieFace(n), {-400.0f + 160 * (n - 1), 0}, {110, 110},
+            true);
+    picker->gameObject().SetActive(false);
+    p.gm->advancedDicePanel = &picker->gameObject();
+
+    // Confetti that falls over the screen on a win.
+    SceneObject* confetti = MakeRectObject(p.canvas, "Confetti", {1080, 1920});
+    LayoutNoise noise;
+    static const Color COLOURS[] = {art::GOLD, Color::Rgb(0xe53935), Color::Rgb(0x1f7ae0),
+                                    Color::Rgb(0x2faa4f), Color::White()};
+    for (int i = 0; i < 70; ++i) {
+        Image* bit = Box(confetti, "Bit" + std::to_string(i), nullptr,
+                         {noise.Next() * 1080 - 540, noise.Next() * 1920 - 960},
+                         {14 + noise.Next() * 12, 8 + noise.Next() * 8});
+        bit->color = COLOURS[i % 5];
+        bit->gameObject().SetLocalRotation(noise.Next() * 180);
+    }
+    auto* fall = confetti->AddComponent<Animator>();
+    AnimatorState f = Tween("confetti", 3.0f, AnimatorState::Loop::Once, Ease::Linear);
+    f.fromPosition = Vec2{0, 1920};
+    f.toPosition = Vec2{0, -400};
+    f.fromAlpha = 1.0f;
+    f.toAlpha = 0.6f;
+    fall->AddState(f);
+    confetti->SetActive(false);
+    p.gm->confettiAtWin = fall;
+}
+
+void BuildEndPanels(Parts& p) {
+    UIManager* ui = p.ui;
+    SceneObject* card = nullptr;
+    SceneObject* over = Panel(p.canvas, "GameOverPanel", {940, 1300}, &card);
+    ui->GameOverPanel = over;
+    Image* banner = Box(card, "Banner", art::Card(art::GOLD, Color::White(), 0.5f), {0, 560}, {620, 120});
+    Label(&banner->gameObject(), "Title", "MATCH OVER", 48, art::INK, {0, 0}, {560, 80}, true);
+    ui->banner = banner;
+    ui->loseBanner = art::Card(Color::Rgb(0x78909c), Color::White(), 0.5f);
+    SceneObject* rank = MakeRectObject(card, "MyRank", {860, 200});
+    rank->rectTransform()->anchoredPosition = {0, 380};
+    Label(rank, "Rank", "", 44, Color::White(), {-250, 40}, {300, 60}, true);
+    Label(rank, "Score", "", 30, art::MUTED, {-250, -20}, {300, 40});
+    Box(rank, "Avatar", art::AvatarDisc(art::MUTED), {-380, 10}, {110, 110});
+    Label(rank, "Result", "", 32, Color::White(), {160, 40}, {320, 50});
+    Label(rank, "Amount", "", 50, art::GOLD, {160, -20}, {320, 70}, true);
+    ui->myRank = rank;
+    ui->myWonAmount = Label(card, "MyWonAmount", "", 36, art::GOLD, {0, 250}, {400, 50}, true);
+    for (const char* name : {"TwoPlayerPanel", "FourPlayerPanel", "ContestantsPlayerHolder"}) {
+        SceneObject* rows = MakeRectObject(card, name, {800, 460});
+        rows->rectTransform()->anchoredPosition = {0, -20};
+        const int count = std::string(name) == "TwoPlayerPanel" ? 2 : 4;
+        for (int i = 0; i < count; ++i)
+            ResultRow(rows, i, 165.0f - 110 * i);
+        rows->SetActive(false);
+        if (std::string(name) == "TwoPlayerPanel") ui->twoPlayerPanel = rows;
+        if (std::string(name) == "FourPlayerPanel") ui->fourPlayerPanel = rows;
+        if (std::string(name) == "ContestantsPlayerHolder") ui->contestantsPlayerHolder = rows;
+    }
+    ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -330}, {800, 40}));
+    ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -370}, {800, 40}));
+    Button* collect = MakeButton(card, "CollectRewardButton", "COLLECT", art::GOLD, art::INK);
+    collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -500}, {340, 120});
+    collect->interactable = false;
+    Button* exit = MakeButton(card, "ExitButton", "EXIT", art::CARD_EDGE, Color::White());
+    exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -500}, {340, 120});
+    exit->interactable = false;
+    ui->gameOverButtons = {collect, exit};
+    ui->exitBtn = RoundedBox(Color::Rgb(0x78909c), 0.3f);
+
+    struct Simple {
+        const char* name;
+        const char* text;
+        Ref<SceneObject>* slot;
+    };
+    for (const Simple& s :
+         {Simple{"SkipGameOverPanel", "You missed three turns.\nThe match is over for you.",
+                 &ui->SkipGameOverPanel},
+          Simple{"ComeBackOverPanel", "You were away too long.\nThe match has ended.",
+                 &ui->ComeBackOverPanel},
+          Simple{"WarningBackgroundPanel", "Stay in the game!\nThe clock runs while you are away.",
+                 &ui->WarningBackgroundPanel}}) {
+        SceneObject* c = nullptr;
+        SceneObject* panel = Panel(p.canvas, s.name, {860, 420}, &c);
+        Text* t = MakeText(c, "Message", s.text, 40, Color::White(), TextAnchor::MiddleCenter, true);
+        t->gameObject().rectTransform()->Stretch(40, 40, 40, 40);
+        *s.slot = panel;
+    }
+
+    SceneObject* processing = Panel(p.templates, "ProcessingPanel", {600, 220}, &card);
+    Label(card, "Text", "Processing...", 40, Color::White(), {0, 0}, {520, 80}, true);
+    processing->SetActive(true);
+    ui->processingLoadingPanel = processing;
+}
+
+void BuildLoadingPanel(Parts& p) {
+    SceneObject* panel = MakeRectObject(p.canvas, "LoadingPanel");
+    panel->rectTransform()->Stretch();
+    panel->AddComponent<Canvas>()->sortingOrder = 50;
+    Image* back = panel->AddComponent<Image>();
+    back->sprite = art::Backdrop();
+    Label(panel, "Logo", "Ruvi", 190, art::GOLD, {0, 300}, {900, 240}, true);
+    Label(panel, "Tagline", "Roll. Race. Win.", 44, Color::White(), {0, 140}, {800, 70});
+    for (int i = 0; i < 4; ++i) {
+        Box(panel, "Pawn" + std::to_string(i), art::PawnBody(static_cast<PawnColour>(i)),
+            {-150.0f + 100 * i, 0}, {80, 80});
+    }
+    Box(panel, "Die", art::DieFace(6), {0, -150}, {120, 120});
+    Image* track = Box(panel, "FillBack", art::Card(Color(1, 1, 1, 0.12f), Color(1, 1, 1, 0.25f), 0.5f),
+                       {0, -310}, {640, 34});
+    Image* fill = MakeImage(&track->gameObject(), "Fill", RoundedBox(art::GOLD, 0.5f), Color::White());
+    fill->raycastTarget = false;
+    fill->gameObject().rectTransform()->Stretch(4, 4, 4, 4);
+    fill->type = Image::Type::Filled;
+    fill->fillMethod = Image::FillMethod::Horizontal;
+    fill->fillAmount = 0;
+    p.ui->_loadingPanel = panel;
+    p.ui->_fillImage = fill;
+}
+
+} // namespace scenes::board

@@ -1,0 +1,111 @@
+#include "board_fixture.h"
+
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/rect_transform.h"
+#include "scenes/scenes.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ruvi_test {
+
+void BoardTest::SetUp() {
+    EngineTest::SetUp();
+    engine::Prefs::OpenInMemory();
+    GameManager::ResetSettings();
+    PlayerPiece::lastMovingTurnIndex = -1;
+    PlayerPiece::isServerMoveInProgress = false;
+    // As the lobby starts a match: against bots, with the online board.
+    GameManager::onlineMultiPlay = true;
+    GameManager::playingWithBots = true;
+    audio = &engine::SilentAudio::InstallNew();
+    scenes::RegisterAll(*eng);
+}
+
+void BoardTest::TearDown() {
+    eng.reset();
+    GameManager::ResetSettings();
+    engine::Random::UseSecure();
+}
+
+void BoardTest::Load(const char* scene) {
+    ASSERT_TRUE(eng->LoadSceneNow(scene));
+}
+
+void BoardTest::StartMatch(const char* scene) {
+    Load(scene);
+    eng->Step(5.05);
+    ASSERT_TRUE(GameManager::gm && gm().hasStarted);
+}
+
+PlayerPiece* BoardTest::Pawn(int seat, int index) const {
+    const PieceArray* pieces = gm().GetPiecesForTurn(seat);
+    return pieces ? (*pieces)[static_cast<size_t>(index)].get() : nullptr;
+}
+
+RollingDice* BoardTest::Die(int seat) const {
+    return gm().DiceOfSeat(seat);
+}
+
+PathPoint* BoardTest::RouteSquare(int seat, int index) const {
+    const auto* route = gm().pathObjectsParent->RouteOfSeat(seat);
+    return route ? (*route)[static_cast<size_t>(index)].get() : nullptr;
+}
+
+PathPoint* BoardTest::Ring(int ring) const {
+    return gm().pathObjectsParent->RingSquare(ring);
+}
+
+void BoardTest::TapObject(const engine::SceneObject& o) {
+    const engine::RectTransform* rt = o.rectTransform();
+    ASSERT_NE(rt, nullptr) << o.name;
+    eng->Tap(rt->WorldRect().Center());
+    eng->StepFrames(1);
+}
+
+void BoardTest::SeedWhere(const std::function<bool(engine::Random&)>& wanted) {
+    for (uint64_t seed = 1; seed < 2000000; ++seed) {
+        engine::Random r(seed);
+        if (wanted(r)) {
+            engine::Random::Seed(seed);
+            return;
+        }
+    }
+    FAIL() << "no seed gives the wanted draws";
+}
+
+void BoardTest::NextRolls(std::initializer_list<int> numbers) {
+    const std::vector<int> want(numbers);
+    SeedWhere([&want](engine::Random& r) {
+        for (int n : want)
+            if (r.UniformInt(1, 6) != n) return false;
+        return true;
+    });
+}
+
+void BoardTest::Roll(int seat, int number) {
+    NextRolls({number});
+    TapDie(seat);
+    eng->Step(0.55);
+}
+
+void BoardTest::Place(int seat, int index, int steps) {
+    PlayerPiece* p = Pawn(seat, index);
+    ASSERT_NE(p, nullptr);
+    // Online positions count 1 at home and steps + 1 on the route.
+    const int onlineSeat = GameManager::onlineMultiPlay ? seat : [&] {
+        // The offline board's seat colours map back to the online order of the routes.
+        static constexpr int ONLINE_SEAT_OF[4] = {0, 3, 1, 2}; // yellow, green, blue, red
+        return ONLINE_SEAT_OF[seat];
+    }();
+    p->MovePawnsInstant(onlineSeat, steps == 0 ? 1 : steps + 1);
+    eng->StepFrames(2);
+}
+
+int BoardTest::Played(const std::string& path) const {
+    const auto paths = audio->PlayedPaths();
+    return static_cast<int>(std::count(paths.begin(), paths.end(), path));
+}
+
+} // namespace ruvi_test
