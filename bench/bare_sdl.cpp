@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
         SDL_RenderPresent(r);
         for (int waited = 0; waited < holdMs; waited += 100) {
             SDL_Event ev;
-            while (SDL_PollEvent(&ev)) {
-            }
+            while (SDL_PollEvent(&ev)) {}
             SDL_Delay(100);
         }
         SDL_DestroyRenderer(r);

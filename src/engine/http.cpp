@@ -243,7 +243,9 @@ Async<HttpResponse> Failed(std::string_view error, std::string detail) {
     return Async<HttpResponse>::Ready(std::move(r));
 }
 
-std::string ExtraCaFileSetting() { return Settings::Current().caFile; }
+std::string ExtraCaFileSetting() {
+    return Settings::Current().caFile;
+}
 
 // 1. Method and body; 2. form; 3. headers; 4. transport rules. False on a libcurl refusal.
 bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) {
