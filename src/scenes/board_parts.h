@@ -11,13 +11,13 @@ class UIManager;
 
 namespace scenes::board {
 
-// Canvas units: the board is 15 cells of 68 with a frame of 10, centred 40 above the middle.
+// Canvas units: the board is 15 cells of 68 with a frame of 10, centred 50 below the middle.
 inline constexpr float CELL = 68;
 inline constexpr float FRAME = 10;
-inline constexpr engine::Vec2 BOARD_CENTRE{0, 40};
+inline constexpr engine::Vec2 BOARD_CENTRE{0, -50};
 // Seat cards: bottom row for seats 0 and 3, top row for seats 1 and 2.
 inline constexpr float CARD_W = 500, CARD_H = 150;
-inline constexpr float BOTTOM_Y = -580, TOP_Y = 660;
+inline constexpr float BOTTOM_Y = -670, TOP_Y = 570;
 
 struct Parts {
     engine::Engine* engine = nullptr;

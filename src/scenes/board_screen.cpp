@@ -73,19 +73,38 @@ void BuildTopBar(Parts& p) {
     Image* bar = Box(p.canvas, "TopBar", art::Card(art::CARD.WithAlpha(0.92f), art::CARD_EDGE, 0.3f),
                      {0, 868}, {1020, 112});
     SceneObject* o = &bar->gameObject();
-    Label(o, "PrizePoolCaption", "PRIZE POOL", 20, art::MUTED, {-360, 22}, {240, 30});
+    Label(o, "PrizePoolCaption", "PRIZE POOL", 20, art::MUTED, {-360, 22}, {240, 30})
+        ->gameObject()
+        .SetActive(GameManager::onlineMultiPlay);
     p.ui->prizePool = Label(o, "PrizePool",
                             "\u20B9"
                             "2",
                             40, art::GOLD, {-360, -14}, {240, 50}, true);
+    p.ui->prizePool->gameObject().SetActive(GameManager::onlineMultiPlay);
 
-    SceneObject* timer = MakeRectObject(o, "Timer", {260, 80});
-    Box(timer, "Icon", art::ClockIcon(), {-70, 0}, {50, 50});
-    p.gm->timerTxt = Label(timer, "TimerText", "05:00", 42, Color::White(), {30, 0}, {150, 60}, true);
+    // What kind of match this is; with a clock, the clock goes under it.
+    // Offline the label has the bar's left side to itself.
+    std::string mode = GameManager::isMania ? "MANIA" : GameManager::isOneToken ? "ONE PAWN" : "CLASSIC";
+    if (GameManager::onlineMultiPlayTimer) mode += " \u00B7 TIMER";
+    mode += " \u00B7 " + std::to_string(GameManager::GameType) + " PLAYERS";
+    if (GameManager::playingWithBots)
+        mode += " \u00B7 VS COMPUTER";
+    else if (!GameManager::onlineMultiPlay)
+        mode += " \u00B7 PASS AND PLAY";
+    Label(o, "ModeLabel", mode, 22, art::MUTED,
+          {GameManager::onlineMultiPlay ? 20.0f : -120.0f, GameManager::onlineMultiPlayTimer ? 30.0f : 0.0f},
+          {GameManager::onlineMultiPlay ? 470.0f : 640.0f, 36}, true);
+
+    SceneObject* timer = MakeRectObject(o, "Timer", {260, 70});
+    timer->rectTransform()->anchoredPosition = {20, -16};
+    Box(timer, "Icon", art::ClockIcon(), {-70, 0}, {44, 44});
+    p.gm->timerTxt = Label(timer, "TimerText", "05:00", 40, Color::White(), {30, 0}, {150, 56}, true);
     p.ui->timerObject = timer;
+    // Only timer matches have a clock and only online matches a prize pool.
+    timer->SetActive(GameManager::onlineMultiPlayTimer);
 
     SceneObject* counts = MakeRectObject(o, "TurnsLeft", {280, 70});
-    counts->rectTransform()->anchoredPosition = {0, -70};
+    counts->rectTransform()->anchoredPosition = {0, -86};
     Label(counts, "Text", "Turns Left: 0", 30, Color::White(), {0, 0}, {280, 60}, true);
     counts->SetActive(false);
     p.ui->countsObject = counts;
@@ -123,15 +142,6 @@ void BuildTopBar(Parts& p) {
 }
 
 void BuildBoardOverlays(Parts& p) {
-    // What kind of match this is, under the seats.
-    std::string mode = GameManager::isMania ? "MANIA" : GameManager::isOneToken ? "ONE PAWN" : "CLASSIC";
-    if (GameManager::onlineMultiPlayTimer) mode += " \u00B7 TIMER";
-    mode += " \u00B7 " + std::to_string(GameManager::GameType) + " PLAYERS";
-    mode += GameManager::playingWithBots    ? " \u00B7 VS COMPUTER"
-            : !GameManager::onlineMultiPlay ? " \u00B7 PASS AND PLAY"
-                                            : "";
-    Label(p.canvas, "ModeLabel", mode, 26, art::MUTED, {0, -760}, {1000, 40}, true);
-
     // The toast over the middle of the board.
     Image* pill = Box(p.canvas, "DialogueMaker", art::Card(Color(0.05f, 0.09f, 0.16f, 0.9f), art::GOLD, 0.4f),
                       BOARD_CENTRE + Vec2{0, 150}, {840, 100});
@@ -147,7 +157,7 @@ void BuildBoardOverlays(Parts& p) {
 
     // The Mania queue: moves left, the next numbers, the numbers taken, and NEXT.
     Image* mania = Box(p.canvas, "ManiaUI", art::Card(art::CARD.WithAlpha(0.95f), art::CARD_EDGE, 0.2f),
-                       {0, -830}, {1020, 200}, true);
+                       {0, -860}, {1020, 170}, true);
     SceneObject* m = &mania->gameObject();
     Label(m, "MovesCaption", "MOVES", 20, art::MUTED, {-430, 34}, {120, 30});
     p.gm->maniaMovesTxt = Label(m, "MovesLeft", std::to_string(RollingDice::TOTAL_MANIA_MOVES), 48, art::GOLD,
@@ -171,7 +181,7 @@ void BuildBoardOverlays(Parts& p) {
 
     // The dice picker: six faces to choose from.
     Image* picker = Box(p.canvas, "DicePicker", art::Card(art::CARD.WithAlpha(0.95f), art::CARD_EDGE, 0.2f),
-                        {0, -830}, {1020, 170}, true);
+                        {0, -860}, {1020, 170}, true);
     SceneObject* content = MakeRectObject(&picker->gameObject(), "Content", {960, 130});
     for (int n = 1; n <= 6; ++n)
         Box(content, "Face" + std::to_string(n), art::DieFace(n), {-400.0f + 160 * (n - 1), 0}, {110, 110},

@@ -108,6 +108,8 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     Text* value = MakeText(score, "Value", "0", 32, art::GOLD, TextAnchor::MiddleLeft, true);
     value->wrap = false;
     value->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {40, 0}, {58, 40});
+    // Only the online board keeps scores on its panels.
+    score->SetActive(GameManager::onlineMultiPlay);
     return panel;
 }
 

@@ -35,8 +35,9 @@ TEST_P(Seats, OnlyTheSeatsInPlayShowTheirPanelHomeAndDie) {
         const std::string name = gm().SeatName(seat);
         auto it = std::find(names.begin(), names.end(), name);
         ASSERT_NE(it, names.end()) << name;
-        if (c.gameType < 4)
+        if (c.gameType < 4) {
             EXPECT_GE(it - names.begin(), 6) << "small matches never take the first six names";
+        }
         engine::SceneObject* info = gm().allPlayers[static_cast<size_t>(seat)]->GetChild(0);
         const std::string id = info->GetChild(2)->GetComponent<engine::Text>()->text;
         EXPECT_EQ(id.size(), 9u);
@@ -130,10 +131,8 @@ TEST_F(MatchStart, OfflineBotsGetAvatarsByTheirNameIndex) {
         const auto k = std::find(names.begin(), names.end(), gm().SeatName(seat)) - names.begin();
         const auto& sprites = gm()._avatarSprites;
         const auto a = std::find(sprites.begin(), sprites.end(), avatarOf(seat)) - sprites.begin();
-        if (k >= 26)
-            EXPECT_TRUE(a >= 3 && a <= 5) << k << " " << a;
-        else
-            EXPECT_TRUE(a >= 0 && a <= 2) << k << " " << a;
+        const bool second = a >= 3 && a <= 5, first = a >= 0 && a <= 2;
+        EXPECT_TRUE(k >= 26 ? second : first) << "name " << k << ", avatar " << a;
     }
 }
 
@@ -154,7 +153,9 @@ TEST_F(MatchStart, ATimerMatchTakesTheServersTimeLeftOnlyWhenThereIsSome) {
             engine::Log::Contains("GameManager.Start: Timer restored from server: 125s remaining", mark),
             c.remaining > 0);
         EXPECT_TRUE(UIManager::uiManager->timerObject->activeSelf());
-        if (c.remaining > 0) EXPECT_EQ(GameManager::remainingGameTime, -1) << "taken once";
+        if (c.remaining > 0) {
+            EXPECT_EQ(GameManager::remainingGameTime, -1) << "taken once";
+        }
     }
 }
 
@@ -168,9 +169,10 @@ TEST_F(MatchStart, ATournamentPlacesTheBotsPawnsAndHidesTheScores) {
     for (const Case& c : {Case{1, 0, 9}, Case{1, 1, 21}, Case{2, 0, 26}, Case{2, 1, 31}, Case{3, 0, 30},
                           Case{3, 1, 42}, Case{3, 2, 0}}) {
         EXPECT_EQ(Pawn(c.seat, c.pawn)->numberOfStepsAlreadyMoved, c.steps) << c.seat << "/" << c.pawn;
-        if (c.steps > 0)
+        if (c.steps > 0) {
             EXPECT_EQ(Pawn(c.seat, c.pawn)->gameObject().Position(),
                       RouteSquare(c.seat, c.steps - 1)->gameObject().Position());
+        }
     }
     for (auto& panel : gm().allPlayers)
         EXPECT_FALSE(panel->GetChild(1)->activeSelf());

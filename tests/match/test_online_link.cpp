@@ -1,0 +1,106 @@
+// The board's side of the game-server link: what it hands the link when the board starts, the
+// sync safety net, and move requests that go to the server instead of walking.
+#include "board_fixture.h"
+
+#include "match/match_link.h"
+
+namespace {
+
+using ruvi_test::BoardTest;
+
+// Plays the link's part and keeps what the board sent.
+struct RecordingLink : IMatchLink {
+    bool open = false;
+    bool startData = true;
+    bool syncComplete = false;
+    int syncApplied = 0;
+    std::vector<std::string> events;
+    struct Pawns {
+        std::string playerId;
+        int pawnIndex, newPosition, killingValue, diceNum;
+        bool reachedHome;
+    };
+    std::vector<Pawns> pawns;
+
+    bool IsOpen() const override { return open; }
+    std::string MySocketId() const override { return "me"; }
+    bool HasGameStartData() const override { return startData; }
+    void ApplySyncData() override { ++syncApplied; }
+    bool HasStartedSyncComplete() const override { return syncComplete; }
+    void ForceSyncComplete() override { syncComplete = true; }
+    void EmitEvent(const std::string& text) override { events.push_back(text); }
+    void EmitSkipTurn() override { events.push_back("skip-turn"); }
+    void EmitUpdatePawns(const std::string& id, int index, int position, int killing, int dice,
+                         bool home) override {
+        pawns.push_back({id, index, position, killing, dice, home});
+    }
+    void EmitUpdateKillPawn(const std::string&, int, int, int) override {
+        events.push_back("update-killpawns");
+    }
+    void EmitBotGameEnd(const std::string& result) override { events.push_back("bot-game-end " + result); }
+};
+
+class OnlineLink : public BoardTest {
+public:
+    void SetUp() override {
+        BoardTest::SetUp();
+        GameManager::playingWithBots = false;
+        GameManager::GameType = 2;
+        GameManager::playerIds = {"me", "", "them", ""};
+        GameManager::playerNames = {"Asha", "", "Ravi", ""};
+        IMatchLink::Install(&link);
+    }
+    void TearDown() override {
+        IMatchLink::Uninstall(&link);
+        BoardTest::TearDown();
+    }
+    RecordingLink link;
+};
+
+TEST_F(OnlineLink, TheBoardResumesFromTheKeptStartAndEndsTheFirstSyncAfterTwoSeconds) {
+    StartMatch();
+    EXPECT_EQ(link.syncApplied, 1);
+    EXPECT_EQ(GameManager::LocalSeat(), 0);
+    EXPECT_EQ(gm().SeatName(2), "Ravi");
+    eng->Step(1.9);
+    EXPECT_FALSE(link.syncComplete);
+    eng->Step(0.2);
+    EXPECT_TRUE(link.syncComplete);
+    EXPECT_TRUE(
+        Logged("[SYNC] EnsureSyncCompleted: Forced hasStartedSyncComplete=true after 2s safety net."));
+}
+
+TEST_F(OnlineLink, AnOpenConnectionRollsOnTheServer) {
+    link.open = true;
+    StartMatch();
+    gm().ChangeTurnRealPlayer("me");
+    ASSERT_TRUE(Die(0)->DieButton()->IsInteractable());
+    TapDie(0);
+    eng->Step(0.6);
+    EXPECT_EQ(link.events, std::vector<std::string>{"roll-dice"});
+    EXPECT_TRUE(Logged("Emitting roll-dice event to server..."));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Pawn(0, i)->moveNow) << "the server's roll offers the pawns";
+}
+
+// With the connection down the die rolls on the device, but a move is still the server's to
+// make: one request, and the pawn stays until the server answers.
+TEST_F(OnlineLink, TwoMoveRequestsInARowSendOnlyOne) {
+    StartMatch();
+    gm().ChangeTurnRealPlayer("me");
+    Roll(0, 3);
+    TapPawn(0, 0);
+    TapPawn(0, 1);
+    eng->Step(0.5);
+    ASSERT_EQ(link.pawns.size(), 1u);
+    EXPECT_EQ(link.pawns[0].playerId, "me");
+    EXPECT_EQ(link.pawns[0].pawnIndex, 0);
+    EXPECT_EQ(link.pawns[0].newPosition, 5) << "home exit: the number + 2";
+    EXPECT_EQ(link.pawns[0].diceNum, 3);
+    EXPECT_FALSE(link.pawns[0].reachedHome);
+    EXPECT_TRUE(Pawn(0, 0)->inHome) << "it walks when the server says so";
+    EXPECT_TRUE(Logged("[MakeMove] YellowPawn0: ONLINE HOME EXIT \u2192 pos=5, dice=3, steps=0"));
+    EXPECT_FALSE(Pawn(0, 1)->moveNow) << "the request ended the offer";
+}
+
+} // namespace
