@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
+#include "match/match_sounds.h"
 #include "match/rolling_dice.h"
 
 using namespace engine;
@@ -19,7 +20,15 @@ int RollingDice::ConsumeNextDice() {
 
 void RollingDice::HandleNextButtonClick() {
     if (!canDiceRoll || GameManager::gameEnd) return;
+    // Every die listens to the one NEXT button; only the die of the seat on turn answers.
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return;
+    int seat = gm->currentTurnIndex;
+    for (int s = 0; s < 4; ++s)
+        if (gm->rollingDiceMultiPlay[static_cast<size_t>(s)].get() == this) seat = s;
+    if (seat != gm->currentTurnIndex) return;
     canDiceRoll = false;
+    PlayMatchSound(MatchSound::Dice, true);
     StartRoutine(rollDiceAnim());
 }
 

@@ -164,7 +164,23 @@ Routine UIManager::GameOverRoutine(std::string message) {
         co_return;
     }
     GameOverPanel->SetActive(true);
+    ShowWinner();
     if (SoundManager* s = SoundManager::Instance()) s->ScoreBoardSoundPlay();
+}
+
+// The seat on turn when the match ended is the one that brought its pawns home.
+void UIManager::ShowWinner() {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm || !myRank) return;
+    const int winner = gm->currentTurnIndex;
+    auto set = [this](const char* child, const std::string& text) {
+        if (SceneObject* o = myRank->Find(child))
+            if (auto* t = o->GetComponent<Text>()) t->text = text;
+    };
+    set("Rank", gm->SeatName(winner) + " wins!");
+    set("Result", winner == 0 ? "You Won" : "You Lost");
+    if (Text* score = gm->ScoreLabel(0)) set("Score", "Score " + score->text);
+    if (SceneObject* avatar = myRank->Find("Avatar")) avatar->SetActive(false);
 }
 
 void UIManager::ManiaGameOverByScore() {

@@ -73,6 +73,7 @@ public:
 private:
     engine::Routine FillImage();
     engine::Routine GameOverRoutine(std::string message);
+    void ShowWinner();
     static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
     engine::RoutineHandle toast_;
 };

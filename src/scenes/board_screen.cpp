@@ -168,6 +168,7 @@ void BuildBoardOverlays(Parts& p) {
     used->rectTransform()->anchoredPosition = {-90, -48};
     for (int i = 0; i < 6; ++i) {
         Image* a = Box(next, "Next" + std::to_string(i), art::DieFace(1), {-200.0f + 80 * i, 0}, {66, 66});
+        a->gameObject().SetActive(false); // shown as the queue fills
         p.gm->nextDiceImages.emplace_back(a);
         Image* b = Box(used, "Used" + std::to_string(i), art::DieFace(1), {-200.0f + 80 * i, 0}, {48, 48});
         b->color = Color(1, 1, 1, 0.7f);

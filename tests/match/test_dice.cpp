@@ -131,4 +131,18 @@ TEST_F(Dice, TapsOnPawnsThatAreNotOfferedDoNothing) {
     EXPECT_TRUE(Pawn(0, 3)->inHome);
 }
 
+TEST_F(Dice, InManiaTheNextButtonRollsOnlyTheDieOfTheSeatOnTurn) {
+    GameManager::isMania = true;
+    StartMatch();
+    const int before = Played("Sounds/DiceRollSound");
+    NextRolls({5});
+    TapObject(*Find("Canvas/ManiaUI/NextButton"));
+    eng->Step(0.6);
+    EXPECT_EQ(Played("Sounds/DiceRollSound"), before + 1);
+    EXPECT_EQ(Die(0)->numberGot, 5);
+    for (int seat = 1; seat < 4; ++seat)
+        EXPECT_EQ(Die(seat)->numberGot, 0) << "seat " << seat << " never rolled";
+    EXPECT_TRUE(Logged("[DICE PANEL] Next button found and connected."));
+}
+
 } // namespace
