@@ -91,8 +91,11 @@ void BuildTopBar(Parts& p) {
         mode += " \u00B7 VS COMPUTER";
     else if (!GameManager::onlineMultiPlay)
         mode += " \u00B7 PASS AND PLAY";
+    // The clock or the turns left share the bar's second row.
+    const bool secondRow =
+        GameManager::onlineMultiPlay && (GameManager::onlineMultiPlayTimer || GameManager::isMania);
     Label(o, "ModeLabel", mode, 22, art::MUTED,
-          {GameManager::onlineMultiPlay ? 20.0f : -120.0f, GameManager::onlineMultiPlayTimer ? 30.0f : 0.0f},
+          {GameManager::onlineMultiPlay ? 20.0f : -120.0f, secondRow ? 30.0f : 0.0f},
           {GameManager::onlineMultiPlay ? 470.0f : 640.0f, 36}, true);
 
     SceneObject* timer = MakeRectObject(o, "Timer", {260, 70});
@@ -103,9 +106,9 @@ void BuildTopBar(Parts& p) {
     // Only timer matches have a clock and only online matches a prize pool.
     timer->SetActive(GameManager::onlineMultiPlayTimer);
 
-    SceneObject* counts = MakeRectObject(o, "TurnsLeft", {280, 70});
-    counts->rectTransform()->anchoredPosition = {0, -86};
-    Label(counts, "Text", "Turns Left: 0", 30, Color::White(), {0, 0}, {280, 60}, true);
+    SceneObject* counts = MakeRectObject(o, "TurnsLeft", {280, 56});
+    counts->rectTransform()->anchoredPosition = {20, -16};
+    Label(counts, "Text", "Turns Left: 0", 32, Color::White(), {0, 0}, {280, 50}, true);
     counts->SetActive(false);
     p.ui->countsObject = counts;
 
@@ -142,9 +145,9 @@ void BuildTopBar(Parts& p) {
 }
 
 void BuildBoardOverlays(Parts& p) {
-    // The toast over the middle of the board.
+    // The toast, between the top bar and the seats, so that it never hides a pawn.
     Image* pill = Box(p.canvas, "DialogueMaker", art::Card(Color(0.05f, 0.09f, 0.16f, 0.9f), art::GOLD, 0.4f),
-                      BOARD_CENTRE + Vec2{0, 150}, {840, 100});
+                      {0, 734}, {840, 92});
     Text* toast = pill->gameObject().AddComponent<Text>();
     toast->fontSize = 38;
     toast->bold = true;
