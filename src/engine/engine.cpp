@@ -216,6 +216,7 @@ size_t Engine::TaskCount() const {
 void Engine::OnComponentAttached(Component* c) {
     c->engineSlot_ = components_.size();
     components_.push_back(c);
+    if (auto* area = dynamic_cast<TriggerArea*>(c)) triggerAreas_.push_back(area);
 }
 
 void Engine::CompactLists() {
@@ -235,6 +236,8 @@ void Engine::CompactLists() {
         ++w;
     }
     tasks_.resize(w);
+    triggerAreas_.erase(std::remove(triggerAreas_.begin(), triggerAreas_.end(), nullptr),
+                        triggerAreas_.end());
 }
 
 int Engine::AddFrameService(std::function<void()> fn) {
@@ -368,9 +371,36 @@ void Engine::TearDownComponents(SceneObject& obj) {
     for (SceneObject* o : all)
         for (auto& c : o->components_) {
             c->routines_.clear();
-            if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c.get())
-                components_[c->engineSlot_] = nullptr;
+            ForgetComponent(c.get());
         }
+}
+
+void Engine::ForgetComponent(Component* c) {
+    if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c)
+        components_[c->engineSlot_] = nullptr;
+    auto* area = dynamic_cast<TriggerArea*>(c);
+    if (!area) return;
+    std::replace(triggerAreas_.begin(), triggerAreas_.end(), area, static_cast<TriggerArea*>(nullptr));
+    const Object::Life* life = area->LifeBlock().get();
+    std::vector<Ref<TriggerArea>> survivors;
+    for (auto it = contacts_.begin(); it != contacts_.end();) {
+        if (it->first.first != life && it->first.second != life) {
+            ++it;
+            continue;
+        }
+        const auto& other = it->second.a.get() == life ? it->second.b : it->second.a;
+        if (auto* o = static_cast<TriggerArea*>(other->obj); o && !o->IsDestroyPending())
+            survivors.emplace_back(o);
+        it = contacts_.erase(it);
+    }
+    for (auto& s : survivors) {
+        if (!s) continue;
+        std::vector<Ref<Component>> comps;
+        for (auto& comp : s->owner()->Components())
+            comps.emplace_back(comp.get());
+        for (auto& comp : comps)
+            if (comp && comp->awoken() && !comp->IsDestroyPending()) comp->OnTriggerExit(*area);
+    }
 }
 
 void Engine::DestroyObjectNow(SceneObject* obj) {
@@ -389,8 +419,7 @@ void Engine::DestroyComponentNow(Component* c) {
     }
     if (c->awoken_) c->OnDestroy();
     c->routines_.clear();
-    if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c)
-        components_[c->engineSlot_] = nullptr;
+    ForgetComponent(c);
     if (o->rect_ == c) o->rect_ = nullptr;
     auto& list = o->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
@@ -606,9 +635,8 @@ void Engine::ProcessTriggers() {
     // 1. The areas that take part this frame, with their world shapes worked out once.
     std::vector<TriggerArea*> areas;
     std::vector<TriggerArea::WorldShape> shapes;
-    for (Component* c : components_) {
-        if (!c) continue;
-        if (auto* t = dynamic_cast<TriggerArea*>(c); t && t->isActiveAndEnabled()) {
+    for (TriggerArea* t : triggerAreas_) {
+        if (t && t->isActiveAndEnabled()) {
             areas.push_back(t);
             shapes.push_back(t->ComputeWorldShape());
         }
@@ -635,7 +663,8 @@ void Engine::ProcessTriggers() {
             }
         }
     }
-    // 3. Contacts that ended: the areas parted, one was disabled or hidden, or destroyed.
+    // 3. Contacts that ended: the areas parted, or one was disabled or hidden (a destroyed
+    //    area ends its contacts as it goes, see ForgetComponent).
     std::vector<std::pair<Ref<TriggerArea>, Ref<TriggerArea>>> exited;
     for (auto it = contacts_.begin(); it != contacts_.end();) {
         if (now.count(it->first)) {

@@ -129,6 +129,9 @@ private:
     void TearDownComponents(SceneObject& obj);
     void DoLoadScene(const std::string& name);
     void CompactLists();
+    // Takes a component that is going away out of the frame's lists; a trigger area's
+    // contacts end there, with exit calls to the areas that stay.
+    void ForgetComponent(Component* c);
     void DispatchPointer(SceneObject* target, const PointerEvent& ev,
                          void (Component::*hook)(const PointerEvent&));
     std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, detail::CloneContext& ctx,
@@ -149,8 +152,9 @@ private:
     std::map<int, std::function<void(const std::string&)>> sceneListeners_;
     int nextListenerId_ = 1;
 
-    std::vector<Component*> components_; // every attached component, in attach order
-    std::vector<RoutineTask*> tasks_;    // null slots are compacted at the end of the frame
+    std::vector<Component*> components_;     // every attached component, in attach order
+    std::vector<RoutineTask*> tasks_;        // null slots are compacted at the end of the frame
+    std::vector<TriggerArea*> triggerAreas_; // the trigger areas among components_, same rule
     struct PendingDestroy {
         std::shared_ptr<Object::Life> target;
         double due;

@@ -233,4 +233,12 @@ TEST_F(EngineTest, TriggerAreasReportEnterStayExitAndDisable) {
     squareLog->events.clear();
     eng->StepFrames(1);
     EXPECT_TRUE(squareLog->events.empty()); // apart now: no new contact
+
+    // A destroyed area ends its contacts too: the square hears the pawn leave.
+    pawn->SetPosition({0, 0});
+    eng->StepFrames(1);
+    EXPECT_EQ(squareLog->events.back(), "enter Yellow");
+    eng->Destroy(pawn);
+    eng->StepFrames(2);
+    EXPECT_EQ(squareLog->events.back(), "exit Yellow");
 }
