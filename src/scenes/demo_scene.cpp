@@ -4,6 +4,7 @@
 #include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
+#include "scenes/board_art.h"
 #include "scenes/scenes.h"
 #include "scenes/widgets.h"
 
@@ -18,49 +19,8 @@ namespace {
 
 constexpr Color BACKGROUND = Color::Rgb(0x12305a);
 constexpr Color PANEL = Color::Rgb(0x1d4a80);
-constexpr Color GOLD = Color::Rgb(0xffc93c);
 constexpr Color TRACK_COLOURS[4] = {Color::Rgb(0xf2c200), Color::Rgb(0x2e9e48), Color::Rgb(0xe53935),
                                     Color::Rgb(0x1e6fd9)};
-
-// The six faces of a die as shapes: a rounded white square with its pips.
-SpritePtr DieFace(int n) {
-    std::vector<Shape> s;
-    s.push_back(Shape::RoundedRectangle({0.02f, 0.0f, 0.96f, 0.96f}, 0.18f, Color::Rgb(0xb0b6c0)));
-    s.push_back(Shape::RoundedRectangle({0.02f, 0.04f, 0.96f, 0.96f}, 0.18f, Color::White()));
-    const float a = 0.27f, m = 0.52f, b = 0.77f;
-    std::vector<Vec2> pips;
-    switch (n) {
-    case 1:
-        pips = {{m, m}};
-        break;
-    case 2:
-        pips = {{a, b}, {b, a}};
-        break;
-    case 3:
-        pips = {{a, b}, {m, m}, {b, a}};
-        break;
-    case 4:
-        pips = {{a, a}, {a, b}, {b, a}, {b, b}};
-        break;
-    case 5:
-        pips = {{a, a}, {a, b}, {m, m}, {b, a}, {b, b}};
-        break;
-    default:
-        pips = {{a, a}, {a, m}, {a, b}, {b, a}, {b, m}, {b, b}};
-        break;
-    }
-    for (Vec2 p : pips)
-        s.push_back(Shape::Circle(p, 0.085f, n == 1 ? Color::Rgb(0xd32f2f) : Color::Rgb(0x222831)));
-    return Sprite::FromShapes(std::move(s), {100, 100}, "die" + std::to_string(n));
-}
-
-SpritePtr PawnSprite(Color c) {
-    return Sprite::FromShapes({Shape::Circle({0.5f, 0.46f}, 0.46f, Color(0, 0, 0, 0.35f)),
-                               Shape::Circle({0.5f, 0.52f}, 0.44f, c),
-                               Shape::Circle({0.5f, 0.52f}, 0.44f, Color::Rgb(0x1a1a1a), 0.07f),
-                               Shape::Circle({0.42f, 0.62f}, 0.14f, Color(1, 1, 1, 0.45f))},
-                              {100, 100}, "pawn");
-}
 
 class DemoController : public Component {
 public:
@@ -126,7 +86,7 @@ void BuildDemo(Engine& e) {
     SceneObject* canvas = MakeCanvas(e, "Canvas");
     MakeImage(canvas, "Background", nullptr, BACKGROUND)->gameObject().rectTransform()->Stretch();
 
-    auto* title = MakeText(canvas, "Title", "Ruvi", 150, GOLD, TextAnchor::MiddleCenter, true);
+    auto* title = MakeText(canvas, "Title", "Ruvi", 150, art::GOLD, TextAnchor::MiddleCenter, true);
     title->gameObject().rectTransform()->SetAnchor({0.5f, 1}, {0, -230}, {900, 200});
     auto* sub =
         MakeText(canvas, "Subtitle", "engine demo: <color=#FFC93C>routines</color>, <b>taps</b> and drawing",
@@ -168,11 +128,11 @@ void BuildDemo(Engine& e) {
         }
     }
     for (int n = 1; n <= 6; ++n)
-        controller->faces[static_cast<size_t>(n - 1)] = DieFace(n);
+        controller->faces[static_cast<size_t>(n - 1)] = art::DieFace(n);
     auto* die = MakeImage(&board->gameObject(), "Die", controller->faces[5], Color::White());
     die->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {200, 200});
     controller->die = die;
-    auto* pawn = MakeImage(&board->gameObject(), "Pawn", PawnSprite(TRACK_COLOURS[0]), Color::White());
+    auto* pawn = MakeImage(&board->gameObject(), "Pawn", art::PawnBody(PawnColour::Yellow), Color::White());
     pawn->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, controller->track[0], {90, 90});
     controller->pawn = &pawn->gameObject();
 
@@ -181,7 +141,7 @@ void BuildDemo(Engine& e) {
     count->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 520}, {600, 90});
     controller->countLabel = count;
 
-    auto* button = MakeButton(canvas, "RollButton", "Tap me", GOLD, Color::Rgb(0x3a2500));
+    auto* button = MakeButton(canvas, "RollButton", "Tap me", art::GOLD, Color::Rgb(0x3a2500));
     button->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 330}, {520, 150});
     Ref<DemoController> ctl(controller);
     button->onClick.AddListener([ctl] {
