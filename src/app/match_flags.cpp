@@ -125,6 +125,7 @@ void ApplyMatchFlags(const MatchFlags& flags) {
         for (int i = 1; i < flags.players; ++i)
             GameManager::playerNames.push_back("");
     }
+    GameManager::RememberSettings();
 }
 
 } // namespace app

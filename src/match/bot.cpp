@@ -1,85 +1,139 @@
 // A bot's turn: it rolls the same uniform die as everybody, then moves the pawn that serves it
-// best by a short list of preferences (home exactly, leave home, the pawn furthest along). The
-// walk is the bot walk of the pawn; a six, a capture or a pawn home rolls again.
+// best: one that captures, else one that reaches home exactly, lands on a safe square, or is
+// furthest along. The walk is the bot walk of the pawn; a six, a capture or a pawn home rolls
+// again.
 #include "engine/log.h"
 #include "engine/random.h"
 #include "match/board_layout.h"
 #include "match/game_manager.h"
+#include "match/match_link.h"
 #include "match/match_log.h"
+#include "match/path_point.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+
+#include <algorithm>
 
 using namespace engine;
 
 namespace {
 
-PlayerPiece* ChooseBotPawn(const std::vector<PlayerPiece*>& movable, int n) {
-    if (movable.empty()) return nullptr;
-    for (PlayerPiece* p : movable)
-        if (!p->inHome && p->numberOfStepsAlreadyMoved + n == BoardLayout::ROUTE_LENGTH) return p;
-    if (n == 6)
-        for (PlayerPiece* p : movable)
-            if (p->inHome) return p;
-    PlayerPiece* best = nullptr;
-    for (PlayerPiece* p : movable)
-        if (!p->inHome && (!best || p->numberOfStepsAlreadyMoved > best->numberOfStepsAlreadyMoved)) best = p;
-    return best ? best : movable.front();
+// The square a pawn on its route would stop on with n, or null (at home, or past its route).
+PathPoint* TargetSquare(const PlayerPiece& p, int n) {
+    const auto* route = p.Route();
+    const int index = p.numberOfStepsAlreadyMoved + n - 1;
+    if (p.inHome || !route || index < 0 || index >= static_cast<int>(route->size())) return nullptr;
+    return (*route)[static_cast<size_t>(index)].get();
+}
+
+bool OnRoute(const PlayerPiece& p) {
+    return !p.inHome && p.numberOfStepsAlreadyMoved > 0;
 }
 
 } // namespace
 
+int RollingDice::GetSmartBotDice(const std::vector<PlayerPiece*>& botPieces) {
+    // Fair play: a bot rolls the same uniform die as everyone; its skill is in the pawn it moves.
+    (void)botPieces;
+    const int n = Random::Global().UniformInt(1, 6);
+    Log::Info(match_log::Format("[BOT DICE] Bot rolled: {0}", n));
+    return n;
+}
+
+PlayerPiece* RollingDice::GetSmartBotPawn(const std::vector<PlayerPiece*>& movablePieces, int diceNumber) {
+    // 1. Nothing or one to choose from.
+    if (movablePieces.empty()) return nullptr;
+    if (movablePieces.size() == 1) return movablePieces.front();
+    // 2. A pawn that reaches its win square.
+    for (PlayerPiece* p : movablePieces)
+        if (OnRoute(*p) && p->numberOfStepsAlreadyMoved + diceNumber == BoardLayout::ROUTE_LENGTH) return p;
+    // 3. A pawn on the ring that lands on a safe square.
+    for (PlayerPiece* p : movablePieces) {
+        if (!OnRoute(*p) || p->commonPointNum < 0) continue;
+        const PathPoint* target = TargetSquare(*p, diceNumber);
+        if (target && target->isSafeSpot) return p;
+    }
+    // 4. The pawn furthest along.
+    PlayerPiece* best = nullptr;
+    for (PlayerPiece* p : movablePieces)
+        if (OnRoute(*p) && (!best || p->numberOfStepsAlreadyMoved > best->numberOfStepsAlreadyMoved))
+            best = p;
+    // 5. All at home: the first.
+    return best ? best : movablePieces.front();
+}
+
 Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath) {
-    // 1. The die shows that the bot is on turn.
-    if (GameManager::onlineMultiPlay) {
+    const bool online = GameManager::onlineMultiPlay;
+    // 1. The die shows that the bot is on turn; now and then an online bot dozes off and
+    //    lets its turn timer run out.
+    if (online) {
         if (SceneObject* marker = Child(1)) marker->SetActive(true);
         if (auto* img = gameObject().GetComponent<Image>(); img && OriginalSprite)
             img->sprite = OriginalSprite;
         if (SceneObject* holder = Child(0)) holder->SetActive(true);
+        SetButtonsInteractable(true);
+        if (Random::Global().UniformInt(1, 100) == 37) co_return;
     }
     std::vector<Ref<PlayerPiece>> pieces(playerPiecesBot.begin(), playerPiecesBot.end());
+    auto present = [&pieces] {
+        std::vector<PlayerPiece*> out;
+        for (auto& p : pieces)
+            if (p) out.push_back(p.get());
+        return out;
+    };
 
     // 2.-3. A moment to think, then the roll.
     co_await Wait(Random::Global().UniformReal(0.5, 1.0));
-    if (GameManager::onlineMultiPlay)
+    if (online)
         if (SceneObject* marker = Child(1)) marker->SetActive(false);
     SetRollingAnimation(true);
-    co_await Wait(0.6);
+    co_await Wait(0.9);
     SetRollingAnimation(false);
+    if (!GameManager::gm || GameManager::gameEnd) co_return;
+
+    // 4. The same uniform die as the players'.
+    const int n = GetSmartBotDice(present());
+    ShowFace(n);
+    co_await Wait(1.0);
     GameManager* gm = GameManager::gm.get();
     if (!gm || GameManager::gameEnd) co_return;
 
-    // 4. The same uniform die as the players'.
-    const int n = Random::Global().UniformInt(1, 6);
-    ShowFace(n);
-    Log::Info(match_log::Format("[BOT DICE] Bot rolled: {0}", n));
-    co_await Wait(0.5);
-    gm = GameManager::gm.get();
-    if (!gm) co_return;
-
     // 5. Which pawns may move.
     gm->numOfStepsToMove = n;
-    std::vector<PlayerPiece*> present;
-    for (auto& p : pieces)
-        if (p) present.push_back(p.get());
-    std::vector<PlayerPiece*> movable = OfferMovablePieces(present, n, false);
+    std::vector<PlayerPiece*> movable = OfferMovablePieces(present(), n, false);
+    if (online && Random::Global().UniformInt(1, 100) == 37) co_return;
 
-    // 6. Nothing to move: the turn passes.
+    // 6. Nothing to move: offline the turn passes; online the server or the turn timer passes it.
     if (movable.empty()) {
         co_await Wait(0.3);
-        if (GameManager* g = GameManager::gm.get()) {
-            if (GameManager::onlineMultiPlay) SetDefaultImageDice();
-            g->changeTurn();
+        gm = GameManager::gm.get();
+        if (!gm) co_return;
+        IMatchLink* link = IMatchLink::Current();
+        if (online && link) {
+            SetDefaultImageDice();
+            if (!GameManager::isMania) link->EmitEvent("skip-turn");
+        } else {
+            gm->changeTurn();
         }
         co_return;
     }
 
-    // 7. The chosen pawn walks.
+    // 7. A pawn that captures with this number moves at once.
+    for (PlayerPiece* p : movable) {
+        if (p->commonPointNum < 0) continue;
+        if (p->PredictCapture(n)) {
+            p->MakeMoveBot(colorPath);
+            co_return;
+        }
+    }
+
+    // 8. Otherwise the bot's choice, after a moment.
     co_await Wait(Random::Global().UniformReal(0.1, 0.5));
+    if (!GameManager::gm || GameManager::gameEnd) co_return;
     std::vector<PlayerPiece*> stillThere;
-    for (PlayerPiece* p : movable)
-        for (auto& r : pieces)
-            if (r.get() == p) stillThere.push_back(p);
-    if (PlayerPiece* chosen = ChooseBotPawn(stillThere, n)) chosen->MakeMoveBot(colorPath);
+    for (PlayerPiece* p : present())
+        if (std::find(movable.begin(), movable.end(), p) != movable.end()) stillThere.push_back(p);
+    if (PlayerPiece* chosen = GetSmartBotPawn(stillThere, n)) chosen->MakeMoveBot(colorPath);
 }
 
 void PlayerPiece::MakeMoveBot(int colorPath) {

@@ -40,6 +40,66 @@ void GameManager::ResetSettings() {
     NamesList = DefaultBotNames();
 }
 
+namespace {
+struct SettingsSnapshot {
+    std::vector<std::string> playerNames, playerIds, playerKeys;
+    bool playingWithBots = false, isTournament = false, onlineMultiPlay = false, onlineMultiPlayTimer = false,
+         isOneToken = false, isMania = false, isAdvancedDice = false;
+    int32_t GameType = 4, turnCounts = 0;
+    float PoolValue = 2, GameTime = 5;
+    std::string GameId;
+    std::array<float, 4> DistributedPrize{};
+    std::array<int32_t, 4> playerAdvancedDice{};
+    bool taken = false;
+};
+SettingsSnapshot g_remembered;
+} // namespace
+
+void GameManager::RememberSettings() {
+    g_remembered = {playerNames,
+                    playerIds,
+                    playerKeys,
+                    playingWithBots,
+                    isTournament,
+                    onlineMultiPlay,
+                    onlineMultiPlayTimer,
+                    isOneToken,
+                    isMania,
+                    isAdvancedDice,
+                    GameType,
+                    turnCounts,
+                    PoolValue,
+                    GameTime,
+                    GameId,
+                    DistributedPrize,
+                    playerAdvancedDice,
+                    true};
+}
+
+void GameManager::RestoreSettings() {
+    const SettingsSnapshot& s = g_remembered;
+    gameEnd = false;
+    remainingGameTime = -1;
+    if (!s.taken) return;
+    playerNames = s.playerNames;
+    playerIds = s.playerIds;
+    playerKeys = s.playerKeys;
+    playingWithBots = s.playingWithBots;
+    isTournament = s.isTournament;
+    onlineMultiPlay = s.onlineMultiPlay;
+    onlineMultiPlayTimer = s.onlineMultiPlayTimer;
+    isOneToken = s.isOneToken;
+    isMania = s.isMania;
+    isAdvancedDice = s.isAdvancedDice;
+    GameType = s.GameType;
+    turnCounts = s.turnCounts;
+    PoolValue = s.PoolValue;
+    GameTime = s.GameTime;
+    GameId = s.GameId;
+    DistributedPrize = s.DistributedPrize;
+    playerAdvancedDice = s.playerAdvancedDice;
+}
+
 void GameManager::ApplyModeString(std::string_view mode) {
     std::string m(mode);
     std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -52,6 +52,9 @@ public:
 
     // Every setting back to its value at process start.
     static void ResetSettings();
+    // The settings a match starts with, kept so that "Play" can start the same kind again.
+    static void RememberSettings();
+    static void RestoreSettings();
     // The mode text's flags, the same way for every writer: lower-cased, "onetoken" sets
     // isOneToken, "mania", "turbo" or "quick" set isMania, "timer" sets onlineMultiPlayTimer.
     static void ApplyModeString(std::string_view mode);
@@ -125,6 +128,12 @@ public:
 
     // ---- turns and score ----
     void changeTurn();
+    // Seats out of the match after their last missed-turn life (p1Exited..p4Exited).
+    bool SeatExited(int seat) const;
+    void SetSeatExited(int seat);
+    static int NextSeatInPlay(int seat);
+    // The next seat in play that has not exited, -1 when every seat has.
+    int NextActiveSeat(int seat) const;
     void updateScore(int seat);
     bool checkWinner(const std::vector<PlayerPiece*>& pieces);
     void ShowKillPlayerInfo(int killerIndex, int killedPerson);
@@ -157,5 +166,7 @@ private:
     void ShowSeatBadges();
     void PlaceTournamentBots();
     void MarkTurnOnPanels();
+    void GiveLocalPlayerTheDie();
+    void PlaceSharedDie(int seat);
     engine::Routine EnsureSyncCompleted();
 };

@@ -34,4 +34,7 @@ public:
     virtual void EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition,
                                     int killingValue) = 0;
     virtual void EmitBotGameEnd(const std::string& result) = 0;
+    // Leaving the match: the leave message, then a deliberate close with no reconnect.
+    virtual void EmitLeaveGame() = 0;
+    virtual void CloseSocket() = 0;
 };

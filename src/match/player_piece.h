@@ -66,6 +66,8 @@ public:
 
     // ---- bots ----
     void MakeMoveBot(int colorPath);
+    // A walk of `steps` from here ends on a lone capturable pawn of another colour.
+    bool PredictCapture(int steps) const;
 
     // ---- captures and effects ----
     engine::Routine killGoti();
@@ -82,7 +84,6 @@ private:
     bool CheckSquare(PathPoint* square, int routeIndex, bool bot);
     void EndOfMove(bool bot);
     void GrantAnotherRoll();
-    bool PredictCapture(int steps) const;
     void StepVisual();
     void ShowOffered(bool on);
     void Capture(PlayerPiece& other);

@@ -73,6 +73,10 @@ public:
 
     // ---- bots ----
     engine::Routine rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath);
+    // The bot's number: uniform 1 to 6 like every roll.
+    static int GetSmartBotDice(const std::vector<PlayerPiece*>& botPieces);
+    // The pawn a bot moves with `diceNumber` among the movable ones.
+    static PlayerPiece* GetSmartBotPawn(const std::vector<PlayerPiece*>& movablePieces, int diceNumber);
 
     // ---- Mania queue and picker ----
     void InitializeManiaQueue();

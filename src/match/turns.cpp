@@ -1,8 +1,8 @@
 // Passing the turn on the device, scores, the winner check and the capture message.
 //
-// The turn change here is the plain rotation among the seats in play: the local player (or,
-// in pass-and-play, the next local player) gets the die, and a bot seat starts its bot turn.
-// Exited seats, tournament turns and the turn timer are not part of it yet.
+// The device passes the turn in pass-and-play and against bots; against real players the game
+// server does. Seats that have run out of missed-turn lives stay out of the rotation, and a
+// tournament only ever gives the die to the local player, one counted turn at a time.
 #include "engine/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
@@ -15,14 +15,6 @@ using namespace engine;
 
 namespace {
 
-int NextSeatInPlay(int seat) {
-    for (int i = 1; i <= 4; ++i) {
-        const int s = ((seat + i) % 4 + 4) % 4;
-        if (GameManager::SeatInPlay(s)) return s;
-    }
-    return 0;
-}
-
 std::vector<PlayerPiece*> Present(const PieceArray* pieces) {
     std::vector<PlayerPiece*> out;
     if (!pieces) return out;
@@ -32,6 +24,59 @@ std::vector<PlayerPiece*> Present(const PieceArray* pieces) {
 }
 
 } // namespace
+
+bool GameManager::SeatExited(int seat) const {
+    switch (seat) {
+    case 0:
+        return p1Exited;
+    case 1:
+        return p2Exited;
+    case 2:
+        return p3Exited;
+    case 3:
+        return p4Exited;
+    default:
+        return false;
+    }
+}
+
+void GameManager::SetSeatExited(int seat) {
+    switch (seat) {
+    case 0:
+        p1Exited = true;
+        break;
+    case 1:
+        p2Exited = true;
+        break;
+    case 2:
+        p3Exited = true;
+        break;
+    case 3:
+        p4Exited = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// The seat in play that follows `seat` in turn order (0 -> 1 -> 2 -> 3 -> 0 among the seats
+// in play), whether or not it has exited.
+int GameManager::NextSeatInPlay(int seat) {
+    for (int i = 1; i <= 4; ++i) {
+        const int s = ((seat + i) % 4 + 4) % 4;
+        if (SeatInPlay(s)) return s;
+    }
+    return 0;
+}
+
+int GameManager::NextActiveSeat(int seat) const {
+    int s = NextSeatInPlay(seat);
+    for (int tries = 0; tries < 4; ++tries) {
+        if (!SeatExited(s)) return s;
+        s = NextSeatInPlay(s);
+    }
+    return -1;
+}
 
 void GameManager::changeTurn() {
     Log::Info(match_log::Format("changeTurn called - playingWithBots: {0}, onlineMultiPlay: {1}, "
@@ -55,37 +100,79 @@ void GameManager::changeTurn() {
         rollingDice->diceMaxRoll = 0;
     }
     consecutiveSixCount = 0;
+    const int previous = currentTurnIndex;
 
-    // 2. The next seat in play.
-    const int seat = NextSeatInPlay(currentTurnIndex);
-    currentTurnIndex = seat;
-    RollingDice* die = DiceOfSeat(seat);
-    if (!onlineMultiPlay && rollingDice) {
-        rollingDice->gameObject().SetLocalPosition(sharedDicePositions[static_cast<size_t>(seat)]);
-        if (!playingWithBots && seat < static_cast<int>(playerBgSprites.size()))
-            if (auto* img = rollingDice->gameObject().GetComponent<Image>())
-                img->sprite = playerBgSprites[static_cast<size_t>(seat)];
-    }
-
-    // 3. A person's turn gets the die; a bot's turn starts the bot.
+    // 2. Pass-and-play: the shared die goes to the next seat in play.
     if (!playingWithBots) {
+        const int seat = NextSeatInPlay(previous);
+        currentTurnIndex = seat;
         PlayMatchSound(MatchSound::Turn);
-        if (die) die->canTurnAgain();
+        if (!onlineMultiPlay && rollingDice) {
+            PlaceSharedDie(seat);
+            if (seat < static_cast<int>(playerBgSprites.size()))
+                if (auto* img = rollingDice->gameObject().GetComponent<Image>())
+                    img->sprite = playerBgSprites[static_cast<size_t>(seat)];
+        }
+        if (RollingDice* die = DiceOfSeat(seat)) die->canTurnAgain();
     } else if (!gameEnd) {
-        if (seat == 0) {
-            if (onlineMultiPlay)
-                Log::Info("changeTurn: Player's turn (index 0), enabling dice for bot play mode");
-            PlayMatchSound(MatchSound::Turn);
-            if (die) die->canTurnAgain();
-            handyAnimationTurnOnOff(true);
-        } else if (die) {
-            die->StartRoutine(die->rollDiceForBot(Present(GetPiecesForTurn(seat)), seat));
+        // 3. Against bots: the local player's turn after the last bot seat, a tournament's
+        //    counted turns, and seats out of lives skipped.
+        if (onlineMultiPlay && previous + 1 == 0) {
+            Log::Info("changeTurn: Player's turn (index 0), enabling dice for bot play mode");
+            GiveLocalPlayerTheDie();
+            return;
+        }
+        if (onlineMultiPlay && isTournament) {
+            if (!p1Exited) {
+                PlayMatchSound(MatchSound::Turn);
+                --turnCounts;
+                IMatchScreen* screen = IMatchScreen::Current();
+                if (screen) screen->UpdateTurnsCount();
+                if (turnCounts <= 0) {
+                    if (screen) screen->GameOverTakeToLeaderBoard();
+                    return;
+                }
+                currentTurnIndex = 0;
+                if (rollingDice) rollingDice->canTurnAgain();
+                if (RollingDice* die = DiceOfSeat(0)) die->canTurnAgain();
+                handyAnimationTurnOnOff(true);
+            } else {
+                currentTurnIndex = 0;
+            }
+        } else {
+            const int seat = NextActiveSeat(previous);
+            if (seat < 0) {
+                Log::Info("changeTurn: every seat has exited; no roll is started.");
+            } else if (seat == 0) {
+                if (onlineMultiPlay)
+                    Log::Info("changeTurn: Player's turn (index 0), enabling dice for bot play mode");
+                GiveLocalPlayerTheDie();
+            } else {
+                currentTurnIndex = seat;
+                if (!onlineMultiPlay) PlaceSharedDie(seat);
+                if (onlineMultiPlay) ResetCountDown(true);
+                if (RollingDice* die = DiceOfSeat(seat))
+                    die->StartRoutine(die->rollDiceForBot(Present(GetPiecesForTurn(seat)), seat));
+            }
         }
     }
 
     // 4. Offline, the panel of the seat on turn lights up.
     if (!onlineMultiPlay) MarkTurnOnPanels();
     RefreshDiceControlUI();
+}
+
+void GameManager::GiveLocalPlayerTheDie() {
+    currentTurnIndex = 0;
+    PlayMatchSound(MatchSound::Turn);
+    if (!onlineMultiPlay) PlaceSharedDie(0);
+    if (RollingDice* die = DiceOfSeat(0)) die->canTurnAgain();
+    handyAnimationTurnOnOff(true);
+}
+
+void GameManager::PlaceSharedDie(int seat) {
+    if (!rollingDice || seat < 0 || seat > 3) return;
+    rollingDice->gameObject().SetLocalPosition(sharedDicePositions[static_cast<size_t>(seat)]);
 }
 
 void GameManager::MarkTurnOnPanels() {

@@ -128,79 +128,20 @@ void UIManager::ShowIndicators(const std::array<Ref<SceneObject>, 2>& pair, int 
     pair[1]->SetActive(value != 0);
 }
 
-void UIManager::soundTurnOnOff() {
+void UIManager::PlayClick() {
     if (SoundManager* s = SoundManager::Instance()) s->PlaySound(s->clickSound);
+}
+
+void UIManager::soundTurnOnOff() {
+    PlayClick();
     const int s = Prefs::GetInt("sound", 0);
     Prefs::SetInt("sound", 1 - s);
     ShowIndicators(soundOnOff, 1 - s);
 }
 
 void UIManager::vibrationTurnOnOff() {
-    if (SoundManager* s = SoundManager::Instance()) s->PlaySound(s->clickSound);
+    PlayClick();
     const int v = Prefs::GetInt("vibration", 0);
     Prefs::SetInt("vibration", 1 - v);
     ShowIndicators(vibrationOnOff, 1 - v);
-}
-
-// ---------------------------------------------------------------- ends of a match
-//
-// The end of a match stops the board and shows its panel; the ranking, prizes, countdown and
-// the way out are not filled in yet.
-
-void UIManager::GameOver(const std::string& message) {
-    StartRoutine(GameOverRoutine(message));
-}
-
-Routine UIManager::GameOverRoutine(std::string message) {
-    GameManager::gameEnd = true;
-    if (!message.empty()) {
-        DialogueMaker(message, 3.0f);
-        if (GameManager::onlineMultiPlay) co_await Wait(3.0);
-    }
-    Log::Info("[UIManager] GameOver: match ended.");
-    co_await Wait(1.0);
-    if (!GameOverPanel) {
-        Log::Error("[UIManager] GameOverPanel is NULL! Cannot show game over panel.");
-        co_return;
-    }
-    GameOverPanel->SetActive(true);
-    ShowWinner();
-    if (SoundManager* s = SoundManager::Instance()) s->ScoreBoardSoundPlay();
-}
-
-// The seat on turn when the match ended is the one that brought its pawns home.
-void UIManager::ShowWinner() {
-    GameManager* gm = GameManager::gm.get();
-    if (!gm || !myRank) return;
-    const int winner = gm->currentTurnIndex;
-    auto set = [this](const char* child, const std::string& text) {
-        if (SceneObject* o = myRank->Find(child))
-            if (auto* t = o->GetComponent<Text>()) t->text = text;
-    };
-    set("Rank", gm->SeatName(winner) + " wins!");
-    set("Result", winner == 0 ? "You Won" : "You Lost");
-    if (Text* score = gm->ScoreLabel(0)) set("Score", "Score " + score->text);
-    if (SceneObject* avatar = myRank->Find("Avatar")) avatar->SetActive(false);
-}
-
-void UIManager::ManiaGameOverByScore() {
-    GameOver("");
-}
-
-void UIManager::SkipGameOver() {
-    if (!GameManager::gameEnd && SkipGameOverPanel) SkipGameOverPanel->SetActive(true);
-    GameManager::gameEnd = true;
-}
-
-void UIManager::ComeBackTimeGameOver() {
-    if (!GameManager::gameEnd && ComeBackOverPanel) ComeBackOverPanel->SetActive(true);
-    GameManager::gameEnd = true;
-}
-
-void UIManager::BackgroundGameWarning() {
-    if (WarningBackgroundPanel) WarningBackgroundPanel->SetActive(true);
-}
-
-void UIManager::GameOverTakeToLeaderBoard() {
-    GameManager::gameEnd = true;
 }

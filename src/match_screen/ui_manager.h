@@ -64,16 +64,51 @@ public:
 
     // ---- ends of a match ----
     void GameOver(const std::string& message) override;
+    void InstantGameOver(const std::string& message);
     void ManiaGameOverByScore() override;
     void SkipGameOver() override;
     void ComeBackTimeGameOver() override;
     void BackgroundGameWarning() override;
     void GameOverTakeToLeaderBoard() override;
+    void gameOverPanelShow();
+    engine::Routine StartCountdown();
+    void comback();
+    // The colours of the match by score, highest first (ties keep the collection order).
+    std::vector<std::map<std::string, int>> RankedResult() const;
+    int MatchScore(int seat) const;
+
+    // ---- leaving the board ----
+    void CollectRewards();
+    void QuitGame();
+    void quitOnlineMultiPlay();
+    void quitOfflinePlay();
+    void SpeciallyQuitGame();
+    void SpeciallyquitOnlineMultiPlay();
+    void RestartGame();
+    void touchedAnywhere();
+    void OpenDeeplink(const std::string& gameId, const std::string& amount, const std::string& status);
+    void OpenDeeplinkLeaderBaord();
+    void OpenLeaderboardOfApp();
+
+    // The result summary and the hand-off records, as JSON text (kept, sent nowhere).
+    struct GameData {
+        std::string win, lose, draw, leave, amount, position, players;
+    };
+    GameData dataToSendToAndroid;
+    std::string lastHandOff;
 
 private:
     engine::Routine FillImage();
     engine::Routine GameOverRoutine(std::string message);
-    void ShowWinner();
+    engine::Routine WarningRoutine();
+    engine::Routine LeaderBoardRoutine();
+    // True the first time; later end-of-match calls are logged and ignored.
+    bool FirstEnd(const char* caller);
+    void EnableEndButtons();
+    void ShowProcessingOverlay(bool warn);
+    std::string FirstPanelScore() const;
+    void PlayClick();
     static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
     engine::RoutineHandle toast_;
+    bool resultShown_ = false;
 };

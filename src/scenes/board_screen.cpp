@@ -254,6 +254,15 @@ void BuildEndPanels(Parts& p) {
     exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -500}, {340, 120});
     exit->interactable = false;
     ui->gameOverButtons = {collect, exit};
+    Button* restart = MakeButton(card, "RestartButton", "PLAY AGAIN", art::CARD_EDGE, Color::White());
+    restart->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -620}, {420, 90});
+    restart->interactable = false;
+    {
+        Ref<UIManager> self(ui);
+        restart->onClick.AddListener([self] {
+            if (self) self->RestartGame();
+        });
+    }
     ui->exitBtn = RoundedBox(Color::Rgb(0x78909c), 0.3f);
 
     struct Simple {
@@ -273,6 +282,15 @@ void BuildEndPanels(Parts& p) {
         Text* t = MakeText(c, "Message", s.text, 40, Color::White(), TextAnchor::MiddleCenter, true);
         t->gameObject().rectTransform()->Stretch(40, 40, 40, 40);
         *s.slot = panel;
+        if (s.slot == &ui->WarningBackgroundPanel) continue;
+        // The way out of a panel that ends the match, usable when its countdown ends.
+        t->gameObject().rectTransform()->Stretch(40, 150, 40, 40);
+        Button* out = MakeButton(c, "ExitButton", "EXIT", art::GOLD, art::INK);
+        out->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -140}, {300, 100});
+        out->interactable = false;
+        Text* timer = Label(c, "Timer", "", 26, art::MUTED, {0, -60}, {700, 40});
+        timer->gameObject().SetActive(false);
+        ui->gameOverTimerTxt.emplace_back(timer);
     }
 
     SceneObject* processing = Panel(p.templates, "ProcessingPanel", {600, 220}, &card);

@@ -38,6 +38,8 @@ struct RecordingLink : IMatchLink {
         events.push_back("update-killpawns");
     }
     void EmitBotGameEnd(const std::string& result) override { events.push_back("bot-game-end " + result); }
+    void EmitLeaveGame() override { events.push_back("leave-game"); }
+    void CloseSocket() override { events.push_back("close"); }
 };
 
 class OnlineLink : public BoardTest {

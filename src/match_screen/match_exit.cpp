@@ -1,0 +1,134 @@
+// Leaving the board: collect and quit (online with the leave message before the deliberate
+// close), restart, and the hand-off records of the result and the tournament score. The
+// records are kept as JSON text; no host receives them from here.
+#include "engine/log.h"
+#include "engine/text_format.h"
+#include "match/match_link.h"
+#include "match_screen/sound_manager.h"
+#include "match_screen/ui_manager.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace engine;
+
+namespace {
+
+std::string HandOff(const std::string& gameId, const std::string& amount, const std::string& score,
+                    const std::string& status) {
+    nlohmann::ordered_json j;
+    j["gameId"] = gameId;
+    j["wonAmount"] = amount;
+    j["score"] = score;
+    j["status"] = status;
+    return j.dump();
+}
+
+} // namespace
+
+void UIManager::CollectRewards() {
+    Log::Info("[UIManager] CollectRewards clicked. Method invoked.");
+    PlayClick();
+    QuitGame();
+}
+
+void UIManager::QuitGame() {
+    Log::Info(std::string("UIManager: QuitGame called. Online: ") +
+              (GameManager::onlineMultiPlay ? "True" : "False"));
+    if (GameManager::onlineMultiPlay)
+        quitOnlineMultiPlay();
+    else
+        quitOfflinePlay();
+}
+
+void UIManager::quitOnlineMultiPlay() {
+    // The leave message goes out before the close, and both before the scene changes.
+    if (IMatchLink* link = IMatchLink::Current()) {
+        link->EmitLeaveGame();
+        Log::Info("[UIManager] leave-game event emitted to server before disconnect.");
+        link->CloseSocket();
+    }
+    PlayClick();
+    OpenDeeplink(GameManager::GameId, ShortestDecimal(wonAmount), "leave");
+    GameManager::gameEnd = true;
+    gameObject().engine().LoadScene("PelmoHome");
+}
+
+void UIManager::SpeciallyQuitGame() {
+    GameManager::gameEnd = true;
+    if (GameManager::onlineMultiPlay) SpeciallyquitOnlineMultiPlay();
+}
+
+void UIManager::SpeciallyquitOnlineMultiPlay() {
+    if (IMatchLink* link = IMatchLink::Current()) {
+        link->EmitLeaveGame();
+        Log::Info("[UIManager] leave-game event emitted (SpeciallyQuit) before disconnect.");
+        link->CloseSocket();
+    }
+    PlayClick();
+    OpenDeeplink(GameManager::GameId, ShortestDecimal(wonAmount), "leave");
+    GameManager::gameEnd = true;
+    gameObject().engine().LoadScene("PelmoHome");
+    Log::Info(std::string("GameManager GameEnd == ") + (GameManager::gameEnd ? "True" : "False"));
+}
+
+void UIManager::quitOfflinePlay() {
+    PlayClick();
+    gameObject().engine().LoadScene("PelmoHome");
+}
+
+void UIManager::RestartGame() {
+    PlayClick();
+    gameObject().engine().LoadScene("GameScene");
+}
+
+void UIManager::touchedAnywhere() {
+    PlayClick();
+}
+
+// ---------------------------------------------------------------- hand-off records
+
+void UIManager::ShowProcessingOverlay(bool warn) {
+    if (!processingLoadingPanel) {
+        if (warn) Log::Warning("[UIManager] OpenDeeplink: processingLoadingPanel is null, skipping.");
+        return;
+    }
+    Engine& e = gameObject().engine();
+    SceneObject* canvas = e.Find("Canvas");
+    if (!canvas) {
+        if (warn) Log::Warning("[UIManager] OpenDeeplink: Canvas not found, skipping loading panel.");
+        return;
+    }
+    if (SceneObject* overlay = e.Instantiate(processingLoadingPanel.get(), canvas)) {
+        overlay->SetActive(true);
+        overlay->SetAsLastSibling();
+        e.Destroy(overlay, 2.5);
+    }
+}
+
+std::string UIManager::FirstPanelScore() const {
+    GameManager* gm = GameManager::gm.get();
+    Text* label = gm ? gm->ScoreLabel(0) : nullptr;
+    return label ? label->text : "0";
+}
+
+void UIManager::OpenDeeplink(const std::string& gameId, const std::string& amount,
+                             const std::string& status) {
+    ShowProcessingOverlay(true);
+    lastHandOff = HandOff(gameId, amount, FirstPanelScore(), status);
+    Log::Info("[UIManager] Result hand-off: " + lastHandOff);
+}
+
+void UIManager::OpenDeeplinkLeaderBaord() {
+    PlayClick();
+    ShowProcessingOverlay(false);
+    lastHandOff = HandOff(GameManager::GameId, ShortestDecimal(wonAmount), FirstPanelScore(),
+                          wonByLeave || wonAmount > 0 ? "win" : "lose");
+    Log::Info("[UIManager] Result hand-off: " + lastHandOff);
+}
+
+void UIManager::OpenLeaderboardOfApp() {
+    lastHandOff = HandOff("", "", FirstPanelScore(), "");
+    Log::Info("[UIManager] Score hand-off: " + lastHandOff);
+    // Without a host app to show its leaderboard, the player goes back to the lobby.
+    gameObject().engine().LoadScene("PelmoHome");
+}
