@@ -1,7 +1,14 @@
-// The turn timer and the match clock. Rolls, moves and turn changes already call these at the
-// points where the timer stops, continues or restarts; the timer itself does not run yet, so a
-// turn never runs out and the clock label shows the match length.
+// The turn timer and the match clock. The turn timer gives the seat on turn 10 seconds on its
+// ring; against bots a turn that runs out costs a heart and passes the turn, and a seat without
+// hearts leaves the match. The match clock of a timer match ends it at zero, and time spent in
+// the background counts against it.
+#include "engine/log.h"
+#include "engine/time.h"
 #include "match/game_manager.h"
+#include "match/match_log.h"
+#include "match/match_screen_link.h"
+#include "match/player_piece.h"
+#include "match/rolling_dice.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +16,68 @@
 using namespace engine;
 
 Routine GameManager::StartCountdown() {
-    co_return;
+    // 1. The seat on turn needs a ring.
+    const int s = currentTurnIndex;
+    if (s < 0 || s >= static_cast<int>(timerImage.size()) || !timerImage[static_cast<size_t>(s)]) {
+        Log::Warning(
+            match_log::Format("[CRASH_PREVENTION] StartCountdown skipped: currentTurnIndex({0}) is out "
+                              "of bounds (timerImage.Length={1})",
+                              s, timerImage.size()));
+        co_return;
+    }
+    Ref<Image> ring = timerImage[static_cast<size_t>(s)];
+
+    // 2.-3. The ring empties over ten seconds, or over what a stopped run had left.
+    ring->gameObject().SetActive(true);
+    countdownTime = 10;
+    float t = continueCountdown && remainingCountdownTime > 0 ? remainingCountdownTime : countdownTime;
+    continueCountdown = false;
+    while (t > 0) {
+        if (ring) ring->fillAmount = t / countdownTime;
+        remainingCountdownTime = t;
+        co_await Wait(0.06);
+        t -= 0.06f;
+    }
+
+    // 4. Time is up.
+    if (ring) ring->gameObject().SetLocalScale(1.0f);
+    if (AgainstRealPlayers()) {
+        Log::Info(match_log::Format(
+            "[StartCountdown] Visual timer expired for turn {0} \u2014 online mode, visual only (no "
+            "SetDefaultImageDice).",
+            s));
+        co_return;
+    }
+    if (RollingDice* die = s < 4 ? rollingDiceMultiPlay[static_cast<size_t>(s)].get() : nullptr) {
+        die->TurnMiss();
+        die->SetDefaultImageDice();
+    }
+    SceneObject* hearts = HeartsOf(s);
+    if (hearts && hearts->ChildCount() > 0) {
+        if (s == 0) {
+            Log::Info(match_log::Format("Current Turn Miss {0}", s));
+            if (PlayerPiece* p = YellowPlayerPieces[0].get()) p->MakeMoveStop();
+        }
+        gameObject().engine().Destroy(hearts->GetChild(0));
+        co_await Wait(0.1);
+        const size_t left = hearts->ChildCount();
+        const int missed = left >= 2 ? 1 : left == 1 ? 2 : 3;
+        if (!gameEnd)
+            if (IMatchScreen* screen = IMatchScreen::Current())
+                screen->DialogueMaker(SeatName(s) + " missed " + std::to_string(missed) + "/3 turns", 1.0f);
+        if (playingWithBots && left == 0) {
+            SetSeatExited(s);
+            if (s == 0)
+                if (IMatchScreen* screen = IMatchScreen::Current()) screen->SkipGameOver();
+        }
+    }
+    if (playingWithBots) changeTurn();
+}
+
+SceneObject* GameManager::HeartsOf(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(allPlayers.size()) || !allPlayers[seat]) return nullptr;
+    SceneObject* info = allPlayers[seat]->GetChild(0);
+    return info ? info->Find("Hearts") : nullptr;
 }
 
 void GameManager::ResetCountDown(bool shouldReset) {
@@ -17,13 +85,66 @@ void GameManager::ResetCountDown(bool shouldReset) {
     if (shouldReset) {
         continueCountdown = false;
         remainingCountdownTime = 0;
+        for (auto& ring : timerImage) {
+            if (!ring) continue;
+            ring->fillAmount = 1;
+            ring->gameObject().SetActive(false);
+        }
     } else {
         continueCountdown = true;
     }
+    if (gameEnd) return;
+    timerCountdown = StartRoutine(StartCountdown());
 }
 
 void GameManager::stopCountdown() {
+    if (currentTurnIndex >= 0 && currentTurnIndex < 4)
+        if (auto& ring = timerImage[static_cast<size_t>(currentTurnIndex)])
+            ring->gameObject().SetLocalScale(1.0f);
     StopRoutine(timerCountdown);
+}
+
+void GameManager::Update() {
+    // The match clock runs online, from the start of the match to its end.
+    if (!onlineMultiPlay || gameEnd || !isCountingDown) return;
+    if (onlineMultiPlayTimer) gameTimer -= Time::deltaTime();
+    if (gameTimer <= 0) {
+        gameTimer = 0;
+        isCountingDown = false;
+        if (IMatchScreen* screen = IMatchScreen::Current()) screen->GameOver("");
+    }
+    UpdateTimerText();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (!onlineMultiPlay) return;
+    if (paused) {
+        isPaused = true;
+        pauseStartTime = static_cast<float>(Time::realtimeSinceStartup());
+        return;
+    }
+    if (!isPaused) return;
+    // Back: in a timer match the time away counts, and a long absence ends the match.
+    if (!gameEnd && onlineMultiPlayTimer) {
+        const float away = static_cast<float>(Time::realtimeSinceStartup()) - pauseStartTime;
+        IMatchScreen* screen = IMatchScreen::Current();
+        if (away >= 20) {
+            gameTimer = 0;
+            isCountingDown = false;
+            if (screen) screen->ComeBackTimeGameOver();
+            UpdateTimerText();
+        } else {
+            if (screen) screen->BackgroundGameWarning();
+            gameTimer -= away;
+            if (gameTimer < 0) {
+                gameTimer = 0;
+                isCountingDown = false;
+                if (screen) screen->GameOver("");
+            }
+            UpdateTimerText();
+        }
+    }
+    isPaused = false;
 }
 
 void GameManager::UpdateTimerText() {

@@ -114,6 +114,8 @@ public:
     // ---- lifecycle ----
     void Awake() override;
     void Start() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
     void OnDestroy() override;
     void Describe(nlohmann::json& out) const override;
 
@@ -150,6 +152,8 @@ public:
     void ResetCountDown(bool shouldReset);
     void stopCountdown();
     void UpdateTimerText();
+    // The seat panel's hearts: one child per missed-turn life left.
+    engine::SceneObject* HeartsOf(int seat) const;
 
     // ---- dice controls ----
     void RefreshDiceControlUI();

@@ -120,6 +120,8 @@ void PlayerPiece::MakeMove(const char* caller) {
     // 3. On the device: leaving home costs no number, the start square is the first of n + 1.
     if (!GameManager::AgainstRealPlayers() || !link || own.empty()) {
         rolledNumber_ = n;
+        // A turn that is being played out cannot run out under the walk.
+        if (GameManager::onlineMultiPlay) gm->stopCountdown();
         if (inHome) gm->numOfStepsToMove = n + 1;
         StartRoutine(MoveSteps(false));
         return;
