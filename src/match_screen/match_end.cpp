@@ -106,8 +106,11 @@ Routine UIManager::GameOverRoutine(std::string message) {
         if (GameManager::onlineMultiPlay) co_await Wait(3.0);
     }
     // 3. Against bots the result is the local player's real rank in the table.
+    // The table is taken as the match stands now: a walk still under way changes nothing.
+    playerData = RankedResult();
+    rankingTaken_ = true;
     if (GameManager::playingWithBots) {
-        const auto ranked = RankedResult();
+        const auto& ranked = playerData;
         const bool won = !ranked.empty() && ranked.front().at("index") == 0;
         const std::string result = won ? "win" : "lose";
         Log::Info(std::string("GameOver: Bot game ended. Player ") + (won ? "WON" : "LOST") +
@@ -169,7 +172,7 @@ void UIManager::ManiaGameOverByScore() {
 void UIManager::gameOverPanelShow() {
     GameManager* gm = GameManager::gm.get();
     // 1.-2. One entry per colour, by score.
-    playerData = RankedResult();
+    if (!rankingTaken_) playerData = RankedResult();
     const bool online = GameManager::onlineMultiPlay;
     const bool bots = GameManager::playingWithBots;
     IMatchLink* link = IMatchLink::Current();

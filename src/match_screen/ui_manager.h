@@ -111,4 +111,5 @@ private:
     static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
     engine::RoutineHandle toast_;
     bool resultShown_ = false;
+    bool rankingTaken_ = false;
 };
