@@ -35,7 +35,7 @@ bool OnRoute(const PlayerPiece& p) {
 int RollingDice::GetSmartBotDice(const std::vector<PlayerPiece*>& botPieces) {
     // Fair play: a bot rolls the same uniform die as everyone; its skill is in the pawn it moves.
     (void)botPieces;
-    const int n = Random::Global().UniformInt(1, 6);
+    const int n = DrawNumber();
     Log::Info(match_log::Format("[BOT DICE] Bot rolled: {0}", n));
     return n;
 }

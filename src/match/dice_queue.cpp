@@ -1,47 +1,353 @@
-// The Mania queue and the dice picker as the board has them so far: the NEXT button and a Mania
-// roll take an ordinary uniform roll, and the picker panel stays hidden. Where the queue, the
-// move budget and the picker come in, these are the entry points the board already calls.
+// The Mania queue and the dice picker. In Mania the numbers of the match are drawn in advance
+// and taken one by one with NEXT; 22 moves count, sixes and the roll after a capture or a pawn
+// home are free, and the last counted move ends the match by score. A seat with advanced dice
+// chooses its number on the picker's six faces.
 #include "engine/log.h"
+#include "engine/random.h"
 #include "match/game_manager.h"
+#include "match/match_link.h"
 #include "match/match_log.h"
+#include "match/match_screen_link.h"
 #include "match/match_sounds.h"
+#include "match/player_piece.h"
 #include "match/rolling_dice.h"
 
+#include <algorithm>
+
 using namespace engine;
+
+// ---------------------------------------------------------------- the queue
 
 void RollingDice::InitializeManiaQueue() {
     Log::Info(match_log::Format("[MANIA] InitializeManiaQueue called. isMania: {0}, isAdvancedDice: {1}",
                                 GameManager::isMania, GameManager::isAdvancedDice));
+    if (!GameManager::isMania) return;
+    isManiaQueueMode = true;
+    currentQueueIndex = 0;
+    movesRemaining = TOTAL_MANIA_MOVES;
+    usedDiceHistory.clear();
+    diceQueue.clear();
+    // Twice the move budget, so that bonus sixes never run the queue dry.
+    std::string numbers;
+    for (int i = 0; i < TOTAL_MANIA_MOVES * 2; ++i) {
+        diceQueue.push_back(DrawNumber());
+        numbers += (i ? ", " : "") + std::to_string(diceQueue.back());
+    }
+    Log::Info(match_log::Format("[MANIA] Queue initialized with {0} dice (22 moves + bonus 6s): {1}",
+                                diceQueue.size(), numbers));
+    if (diceQueueContainer)
+        diceQueueContainer->SetActive(true);
+    else
+        Log::Warning("[MANIA] diceQueueContainer is NULL!");
+    UpdateQueueUI();
+    UpdateMovesRemainingText();
+}
+
+int RollingDice::PeekNextDice() const {
+    return currentQueueIndex < static_cast<int>(diceQueue.size())
+               ? diceQueue[static_cast<size_t>(currentQueueIndex)]
+               : -1;
 }
 
 int RollingDice::ConsumeNextDice() {
-    return -1;
+    if (movesRemaining <= 0) {
+        Log::Info("[MANIA] All moves exhausted! Cannot consume more dice.");
+        canDiceRoll = false;
+        return -1;
+    }
+    if (currentQueueIndex >= static_cast<int>(diceQueue.size())) {
+        Log::Info("Queue exhausted! Game should end.");
+        return -1;
+    }
+    const int a = diceQueue[static_cast<size_t>(currentQueueIndex++)];
+    usedDiceHistory.push_back(a);
+    if (a == 6 || isNextTurnBonus) {
+        Log::Info(match_log::Format(
+            "Consumed dice: {0} (BONUS \u2014 move NOT counted, isNextTurnBonus={1}), Moves remaining: {2}",
+            a, isNextTurnBonus, movesRemaining));
+        isNextTurnBonus = false;
+    } else {
+        --movesRemaining;
+        Log::Info(match_log::Format("Consumed dice: {0}, Moves remaining: {1}", a, movesRemaining));
+    }
+    UpdateQueueUI();
+    UpdateMovesRemainingText();
+    if (movesRemaining <= 0) {
+        Log::Info("All moves used! Triggering game end by score.");
+        StartRoutine(EndManiaGameByScore());
+    }
+    return a;
+}
+
+bool RollingDice::CountManiaChosenNumber(int n) {
+    if (n == 6 || isNextTurnBonus) {
+        Log::Info(match_log::Format(
+            "\U0001F3AF [MANIA+ADV] BONUS \u2014 move NOT counted (dice={0}, isNextTurnBonus={1}). Moves "
+            "remaining: {2}",
+            n, isNextTurnBonus, movesRemaining));
+        isNextTurnBonus = false;
+    } else {
+        --movesRemaining;
+        Log::Info(match_log::Format(
+            "\U0001F3AF [MANIA+ADV] Move consumed via Advanced Dice. Moves remaining: {0}", movesRemaining));
+    }
+    usedDiceHistory.push_back(n);
+    UpdateQueueUI();
+    UpdateMovesRemainingText();
+    if (movesRemaining > 0) return true;
+    Log::Info("\U0001F3AF [MANIA+ADV] All moves used! Triggering game end by score.");
+    StartRoutine(EndManiaGameByScore());
+    return false;
+}
+
+void RollingDice::UpdateQueueUI() {
+    if (nextDicePreviewImages.empty()) {
+        Log::Warning("[MANIA] nextDicePreviewImages is null or empty!");
+        return;
+    }
+    Log::Info(match_log::Format("[MANIA] Updating Queue UI. Index: {0}, Sprites count: {1}",
+                                currentQueueIndex, numberedSprites.size()));
+    for (size_t i = 0; i < nextDicePreviewImages.size() && i < 6; ++i) {
+        Image* img = nextDicePreviewImages[i].get();
+        if (!img) continue;
+        const size_t at = static_cast<size_t>(currentQueueIndex) + i;
+        if (at >= diceQueue.size()) {
+            img->gameObject().SetActive(false);
+            continue;
+        }
+        const int n = diceQueue[at];
+        if (n < 1 || n > 6) continue;
+        img->sprite = numberedSprites[static_cast<size_t>(n - 1)];
+        img->gameObject().SetActive(true);
+    }
+    const size_t c = usedDiceImages.size();
+    for (size_t i = 0; i < c; ++i) {
+        Image* img = usedDiceImages[i].get();
+        if (!img) continue;
+        const long at =
+            static_cast<long>(usedDiceHistory.size()) - static_cast<long>(c) + static_cast<long>(i);
+        if (at < 0) {
+            img->gameObject().SetActive(false);
+            continue;
+        }
+        const int n = usedDiceHistory[static_cast<size_t>(at)];
+        if (n >= 1 && n <= 6) img->sprite = numberedSprites[static_cast<size_t>(n - 1)];
+        img->gameObject().SetActive(true);
+    }
+}
+
+void RollingDice::UpdateMovesRemainingText() {
+    if (movesRemainingText) movesRemainingText->text = std::to_string(movesRemaining);
+}
+
+// ---------------------------------------------------------------- NEXT
+
+int RollingDice::SeatOfDie() const {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return -1;
+    for (int s = 0; s < 4; ++s)
+        if (gm->rollingDiceMultiPlay[static_cast<size_t>(s)].get() == this) return s;
+    return gm->rollingDice.get() == this ? 0 : -1;
 }
 
 void RollingDice::HandleNextButtonClick() {
-    if (!canDiceRoll || GameManager::gameEnd) return;
-    // Every die listens to the one NEXT button; only the die of the seat on turn answers.
     GameManager* gm = GameManager::gm.get();
     if (!gm) return;
-    int seat = gm->currentTurnIndex;
-    for (int s = 0; s < 4; ++s)
-        if (gm->rollingDiceMultiPlay[static_cast<size_t>(s)].get() == this) seat = s;
+    // Every die listens to the one NEXT button; only the die of the seat on turn answers.
+    const int seat = GameManager::onlineMultiPlay ? SeatOfDie() : gm->currentTurnIndex;
     if (seat != gm->currentTurnIndex) return;
-    canDiceRoll = false;
+    // 1.-2. Only when this die may roll, and while moves are left.
+    if (!canDiceRoll || GameManager::gameEnd) return;
+    if (isManiaQueueMode && movesRemaining <= 0) {
+        Log::Info("[MANIA] Moves exhausted! NEXT button blocked.");
+        canDiceRoll = false;
+        return;
+    }
+    // 3. The turn timer stops.
+    gm->stopCountdown();
+    // 4. On the game server, only on the own turn.
+    IMatchLink* link = IMatchLink::Current();
+    if (GameManager::onlineMultiPlay && link) {
+        const std::string own = link->MySocketId();
+        const int myIdx = GameManager::LocalSeat();
+        const bool mine = myIdx >= 0 && myIdx == gm->currentTurnIndex;
+        Log::Info(
+            match_log::Format("[MANIA] HandleNextButtonClick: mySocketId={0}, myIdx={1}, currentTurn={2}, "
+                              "isMyTurn={3}",
+                              own, myIdx, gm->currentTurnIndex, mine));
+        if (!mine && !GameManager::playingWithBots) {
+            Log::Warning("[DICE PANEL] Not your turn! Next button ignored.");
+            return;
+        }
+    }
+    // 5. The next number.
+    Log::Info("[DICE PANEL] Next button clicked. Consuming next dice move.");
+    if (!isManiaQueueMode) InitializeManiaQueue();
+    const int n = ConsumeNextDice();
+    if (n == -1) return;
     PlayMatchSound(MatchSound::Dice, true);
-    StartRoutine(rollDiceAnim());
+    // 6. The server reports it back; on the device it is used at once.
+    if (GameManager::AgainstRealPlayers() && link && link->IsOpen()) {
+        Log::Info(match_log::Format("[MANIA] Emitting mania move to server: {0}", n));
+        link->EmitEvent("roll-dice-forced,diceNumber:" + std::to_string(n));
+        return;
+    }
+    StartRoutine(ExecuteMoveFromQueue(n));
 }
 
+Routine RollingDice::ExecuteMoveFromQueue(int diceValue) {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) co_return;
+    // 1. The number shows.
+    gm->handyAnimationTurnOnOff(false);
+    canDiceRoll = false;
+    SetButtonsInteractable(false);
+    ShowFace(diceValue);
+    if (SceneObject* holder = Child(0)) holder->SetActive(true);
+    gm->numOfStepsToMove = diceValue;
+    Log::Info(match_log::Format("[DICE PANEL] Move pre-selected from queue: {0}", diceValue));
+    co_await Wait(0.2);
+    gm = GameManager::gm.get();
+    if (!gm) co_return;
+
+    // 2. The turn timer goes on; the seat's pawns are offered.
+    gm->ResetCountDown(false);
+    std::vector<PlayerPiece*> movable = OfferMovablePieces(PiecesOfSeat(gm->currentTurnIndex), diceValue);
+    if (movable.size() == 1 && !GameManager::onlineMultiPlay)
+        movable[0]->MakeMove("RollingDice.ExecuteMoveFromQueue");
+
+    // 3. Nothing to move: the turn passes.
+    if (movable.empty()) {
+        co_await Wait(0.3);
+        PassTurnAfterEmptyRoll();
+    }
+}
+
+Routine RollingDice::EndManiaGameByScore() {
+    GameManager::gameEnd = true;
+    canDiceRoll = false;
+    if (!GameManager::AgainstRealPlayers()) {
+        Log::Info("[MANIA] Game ending \u2014 all interactions blocked immediately.");
+        co_await Wait(1.0);
+        Log::Info("Mania Game Over - Winner by Score!");
+        if (IMatchScreen* screen = IMatchScreen::Current()) screen->ManiaGameOverByScore();
+        co_return;
+    }
+    Log::Info("[MANIA] This player's moves exhausted \u2014 showing instant result.");
+    const int own = GameManager::LocalSeat();
+    GameManager* gm = GameManager::gm.get();
+    if (gm && own >= 0) gm->maniaPlayerDone[static_cast<size_t>(own)] = true;
+    co_await Wait(0.5);
+    gm = GameManager::gm.get();
+    int score = 0;
+    if (gm && own >= 0)
+        if (SceneObject* home = gm->ludoHomes[static_cast<size_t>(own)].get())
+            for (const auto& child : home->Children())
+                if (auto* p = child->GetComponent<PlayerPiece>())
+                    score += p->numberOfStepsAlreadyMoved + p->killedScore;
+    Log::Info(match_log::Format(
+        "[MANIA] LocalScore={0}. Emitting mania-moves-done and showing instant result.", score));
+    if (IMatchLink* link = IMatchLink::Current(); link && link->IsOpen())
+        link->EmitEvent("mania-moves-done,score:" + std::to_string(score));
+    if (IMatchScreen* screen = IMatchScreen::Current()) screen->ManiaGameOverByScore();
+}
+
+// ---------------------------------------------------------------- the dice picker
+
 void RollingDice::SetupDicePickerUI() {
+    // 1. A board without a picker.
     if (!dicePickerPanel) {
         Log::Info("[DICE CONTROL] DicePickerPanel not assigned, skipping setup.");
         return;
     }
-    dicePickerPanel->SetActive(false);
+    GameManager* gm = GameManager::gm.get();
+    // 2. Whether this die's seat may pick.
+    const int seat = SeatOfDie();
+    const bool mayPick = seat >= 0 && GameManager::playerAdvancedDice[static_cast<size_t>(seat)] == 1;
+    // 3. Whose turn it is.
+    bool myTurn = false;
+    IMatchLink* link = IMatchLink::Current();
+    if (GameManager::onlineMultiPlay && link && !link->MySocketId().empty()) {
+        const int own = std::max(0, GameManager::LocalSeat());
+        myTurn = gm && seat == gm->currentTurnIndex && seat == own;
+        if (seat != own) {
+            if (mayPick) dicePickerPanel->SetActive(false);
+            return;
+        }
+    } else {
+        myTurn = gm && seat == gm->currentTurnIndex;
+    }
+    // 4. The panel shows exactly for a seat that may pick.
+    dicePickerPanel->SetActive(mayPick);
+    if (!mayPick) return;
+
+    // 5. The faces, found once.
+    if (dicePickerImages.empty()) {
+        SceneObject* root = dicePickerPanel->Find("Content");
+        if (!root) root = dicePickerPanel->Find("Grid");
+        if (!root) root = dicePickerPanel.get();
+        std::vector<SceneObject*> stack{root};
+        while (!stack.empty() && dicePickerImages.size() < 6) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it)
+                stack.push_back(it->get());
+            if (o == root || o == dicePickerPanel.get()) continue;
+            const std::string& n = o->name;
+            if (n.find("NextDice") != std::string::npos || n.find("Preview") != std::string::npos ||
+                n.find("Label") != std::string::npos || n.find("Bg") != std::string::npos)
+                continue;
+            auto* img = o->GetComponent<Image>();
+            if (img && img->sprite) dicePickerImages.emplace_back(img);
+        }
+    }
+
+    // 6. Each face rolls its number, on this seat's turn only.
+    for (size_t k = 0; k < dicePickerImages.size(); ++k) {
+        Image* img = dicePickerImages[k].get();
+        if (!img) continue;
+        img->sprite = numberedSprites[k];
+        auto* button = img->gameObject().GetComponent<Button>();
+        if (!button) button = img->gameObject().AddComponent<Button>();
+        button->interactable = myTurn;
+        img->color.a = myTurn ? 1.0f : 0.4f;
+        img->gameObject().SetLocalScale(1.0f);
+        button->onClick.RemoveAllListeners();
+        if (!myTurn) continue;
+        Ref<RollingDice> self(this);
+        const int face = static_cast<int>(k) + 1;
+        const std::string name = gameObject().name;
+        button->onClick.AddListener([self, face, name] {
+            Log::Info(match_log::Format("\U0001F3AF [DICE CONTROL] {0} button {1} clicked!", name, face));
+            if (self) self->SetForcedDice(face);
+        });
+    }
+}
+
+void RollingDice::SetForcedDice(int diceNumber) {
+    if (diceNumber < 1 || diceNumber > 6) return;
+    forcedDiceNumber = diceNumber;
+    Log::Info(
+        match_log::Format("\U0001F3AF [DICE CONTROL] {0} Dice set to: {1}", gameObject().name, diceNumber));
+    for (size_t k = 0; k < dicePickerImages.size(); ++k) {
+        Image* img = dicePickerImages[k].get();
+        if (!img) continue;
+        const bool chosen = static_cast<int>(k) + 1 == diceNumber;
+        img->color.a = chosen ? 1.0f : 0.4f;
+        img->gameObject().SetLocalScale(chosen ? 1.2f : 1.0f);
+    }
+    RollDice();
 }
 
 void GameManager::RefreshDiceControlUI() {
+    if (onlineMultiPlay) {
+        const int own = LocalSeat();
+        RollingDice* die = own >= 0 && rollingDiceMultiPlay[static_cast<size_t>(own)]
+                               ? rollingDiceMultiPlay[static_cast<size_t>(own)].get()
+                               : rollingDiceMultiPlay[0].get();
+        if (die) die->SetupDicePickerUI();
+        return;
+    }
+    // Offline the shared die is the one that rolls; the seats' own dice are not on the board.
     if (rollingDice) rollingDice->SetupDicePickerUI();
-    for (auto& d : rollingDiceMultiPlay)
-        if (d) d->SetupDicePickerUI();
 }

@@ -56,6 +56,7 @@ Routine PlayerPiece::MoveSteps(bool bot) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) co_return;
     // 1. The offer ends and the walk begins.
+    ++walksStarted;
     MakeMoveStop();
     if (TriggerArea* area = Area()) area->SetEnabled(false);
     numOfStepsToMove = gm->numOfStepsToMove;

@@ -40,6 +40,8 @@ public:
     // Shared by all pawns.
     static inline int lastMovingTurnIndex = -1;
     static inline bool isServerMoveInProgress = false;
+    // Walks begun on this device since start: part of the benchmark's signature of the rules.
+    static inline long long walksStarted = 0;
 
     // ---- scene references of the look ----
     engine::Ref<engine::Animator> liftMotion;     // the preset motion of an offered pawn

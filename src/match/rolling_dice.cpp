@@ -120,6 +120,10 @@ std::vector<PlayerPiece*> RollingDice::PiecesOfSeat(int seat) const {
 
 // ---------------------------------------------------------------- the local player's roll
 
+int RollingDice::DrawNumber() {
+    return Random::Global().UniformInt(1, 6);
+}
+
 void RollingDice::RollDice() {
     GameManager* gm = GameManager::gm.get();
     if (!gm) return;
@@ -162,8 +166,9 @@ void RollingDice::RollDice() {
     const bool open = link && link->IsOpen();
     // 6. Advanced dice: the chosen number, or a uniform one when none was chosen.
     if (GameManager::isAdvancedDice) {
-        const int n = forcedDiceNumber > 0 ? forcedDiceNumber : Random::Global().UniformInt(1, 6);
+        const int n = forcedDiceNumber > 0 ? forcedDiceNumber : DrawNumber();
         forcedDiceNumber = 0;
+        if (GameManager::isMania && !CountManiaChosenNumber(n)) return;
         if (GameManager::playingWithBots || !open)
             StartRoutine(ForcedRoll(n));
         else
@@ -220,7 +225,7 @@ Routine RollingDice::rollDiceAnim() {
             co_return;
         }
     } else {
-        n = Random::Global().UniformInt(1, 6);
+        n = DrawNumber();
     }
 
     // 5.-6. Show it and offer the pawns.

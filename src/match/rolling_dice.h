@@ -73,6 +73,8 @@ public:
 
     // ---- bots ----
     engine::Routine rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath);
+    // The number of a roll on the device: uniform 1 to 6 from the one random source.
+    static int DrawNumber();
     // The bot's number: uniform 1 to 6 like every roll.
     static int GetSmartBotDice(const std::vector<PlayerPiece*>& botPieces);
     // The pawn a bot moves with `diceNumber` among the movable ones.
@@ -80,9 +82,19 @@ public:
 
     // ---- Mania queue and picker ----
     void InitializeManiaQueue();
+    int PeekNextDice() const;
     int ConsumeNextDice();
+    void UpdateQueueUI();
+    void UpdateMovesRemainingText();
     void HandleNextButtonClick();
+    engine::Routine ExecuteMoveFromQueue(int diceValue);
+    engine::Routine EndManiaGameByScore();
+    // A chosen number in Mania counts like a queued one; false when it used the last move.
+    bool CountManiaChosenNumber(int n);
     void SetupDicePickerUI();
+    void SetForcedDice(int diceNumber);
+    // The seat this die rolls for: its place among the seats' dice, 0 for the shared die.
+    int SeatOfDie() const;
 
     // The die's own button and its number holder's (child 0) button.
     engine::Button* DieButton() const;

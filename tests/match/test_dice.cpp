@@ -131,15 +131,18 @@ TEST_F(Dice, TapsOnPawnsThatAreNotOfferedDoNothing) {
     EXPECT_TRUE(Pawn(0, 3)->inHome);
 }
 
-TEST_F(Dice, InManiaTheNextButtonRollsOnlyTheDieOfTheSeatOnTurn) {
+TEST_F(Dice, InManiaTheNextButtonTakesTheQueuedNumberOnTheDieOfTheSeatOnTurn) {
     GameManager::isMania = true;
     StartMatch();
     const int before = Played("Sounds/DiceRollSound");
-    NextRolls({5});
+    ASSERT_EQ(Die(0)->diceQueue.size(), 44u);
+    const int first = Die(0)->diceQueue[0];
     TapObject(*Find("Canvas/ManiaUI/NextButton"));
     eng->Step(0.6);
     EXPECT_EQ(Played("Sounds/DiceRollSound"), before + 1);
-    EXPECT_EQ(Die(0)->numberGot, 5);
+    EXPECT_EQ(Die(0)->numberGot, first);
+    EXPECT_EQ(Die(0)->movesRemaining, first == 6 ? 22 : 21) << "a six is free";
+    EXPECT_EQ(gm().maniaMovesTxt->text, std::to_string(Die(0)->movesRemaining));
     for (int seat = 1; seat < 4; ++seat)
         EXPECT_EQ(Die(seat)->numberGot, 0) << "seat " << seat << " never rolled";
     EXPECT_TRUE(Logged("[DICE PANEL] Next button found and connected."));

@@ -39,6 +39,12 @@ TEST_P(WholeMatch, AgainstBotsRunsToTheResultPanel) {
     for (size_t i = 1; i < ui.playerData.size(); ++i)
         EXPECT_GE(ui.playerData[i - 1].at("highestNumber"), ui.playerData[i].at("highestNumber"));
     const bool won = ui.playerData[0].at("index") == 0;
+    if (GameManager::isMania) {
+        // Mania ends when the local player's 22 counted moves are used up.
+        EXPECT_EQ(Die(0)->movesRemaining, 0);
+        EXPECT_TRUE(Logged("Mania Game Over - Winner by Score!"));
+        return;
+    }
     EXPECT_TRUE(Logged(std::string("GameOver: Bot game ended. Player ") + (won ? "WON" : "LOST") +
                        ". Emitting result: " + (won ? "win" : "lose")));
 }

@@ -1,0 +1,117 @@
+// Whole seeded matches on the virtual clock, every seat played by the bot rules (the local seat
+// through the input path), one line per match: turns, moves, captures and the winner are a
+// signature of the rules; cpu_ms is the cost. With --dice N it draws N rolls per seat through
+// the game's roll functions and prints how often each face came up.
+#include "autoplay.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "match/game_manager.h"
+#include "match/player_piece.h"
+#include "match/rolling_dice.h"
+#include "match_screen/ui_manager.h"
+#include "scenes/scenes.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+int Count(const std::vector<engine::LogLine>& lines, const char* fragment) {
+    int n = 0;
+    for (const auto& l : lines)
+        if (l.text.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+void NewBoard(engine::Engine& eng, const char* mode, int players) {
+    GameManager::ResetSettings();
+    GameManager::onlineMultiPlay = true;
+    GameManager::playingWithBots = true;
+    GameManager::GameType = players;
+    GameManager::GameTime = 2;
+    GameManager::ApplyModeString(mode);
+    eng.LoadSceneNow("OnlineGameScene");
+}
+
+void PlayMatch(const char* mode, uint64_t seed, int players) {
+    engine::Random::Seed(seed);
+    engine::Log::ClearCaptured();
+    const double start = CpuMs();
+    engine::Engine eng(std::make_unique<engine::VirtualClock>());
+    scenes::RegisterAll(eng);
+    NewBoard(eng, mode, players);
+    eng.Step(5.1);
+    const uint64_t from = engine::Log::LastSeq();
+    const long long walks = PlayerPiece::walksStarted;
+    const auto r = ruvi_test::PlayLocalSeatUntilTheEnd(eng, 6 * 3600, 1.0 / 30);
+    const double cpu = CpuMs() - start;
+    const auto lines = engine::Log::Since(from);
+    int winner = -1;
+    if (UIManager* ui = UIManager::uiManager.get(); ui && !ui->playerData.empty())
+        winner = ui->playerData[0].at("index");
+    std::printf("match mode=%s seed=%llu seats=%d turns=%d moves=%d captures=%d winner=%d cpu_ms=%.1f%s\n",
+                mode, static_cast<unsigned long long>(seed), players, Count(lines, "changeTurn called"),
+                static_cast<int>(PlayerPiece::walksStarted - walks), Count(lines, "killGoti() called!"),
+                winner, cpu, r.ended ? "" : " (no result)");
+    std::fflush(stdout);
+}
+
+void DrawDice(long long n) {
+    engine::Random::Seed(7);
+    engine::Engine eng(std::make_unique<engine::VirtualClock>());
+    scenes::RegisterAll(eng);
+    NewBoard(eng, "classic", 4);
+    eng.Step(5.1);
+    GameManager* gm = GameManager::gm.get();
+    for (int seat = 0; seat < 4; ++seat) {
+        std::array<long long, 7> faces{};
+        std::vector<PlayerPiece*> pawns;
+        if (const PieceArray* pieces = gm->GetPiecesForTurn(seat))
+            for (auto& p : *pieces)
+                if (p) pawns.push_back(p.get());
+        for (long long i = 0; i < n; ++i) {
+            const int face = seat == 0 ? RollingDice::DrawNumber() : RollingDice::GetSmartBotDice(pawns);
+            ++faces[static_cast<size_t>(face)];
+            if ((i & 0xffff) == 0) engine::Log::ClearCaptured();
+        }
+        std::printf("dice seat=%d 1=%lld 2=%lld 3=%lld 4=%lld 5=%lld 6=%lld\n", seat, faces[1], faces[2],
+                    faces[3], faces[4], faces[5], faces[6]);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetEcho(false);
+    engine::Prefs::OpenInMemory();
+    engine::SilentAudio::InstallNew();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dice") == 0 && i + 1 < argc) {
+            DrawDice(std::atoll(argv[i + 1]));
+            return 0;
+        }
+    }
+    struct Match {
+        const char* mode;
+        uint64_t seed;
+        int players;
+    };
+    for (const Match& m : {Match{"classic", 1, 4}, Match{"classic", 2, 2}, Match{"onetoken", 3, 4},
+                           Match{"mania", 4, 4}, Match{"timer", 5, 4}})
+        PlayMatch(m.mode, m.seed, m.players);
+    return 0;
+}
