@@ -1,0 +1,165 @@
+// The end of a match: the result table ranked by score with ties in colour order, the local
+// player's rank and prize, the 10-second countdown before the way out, the way out to
+// "PelmoHome" and back to a board, and a second end-of-match call that changes nothing.
+#include "board_fixture.h"
+
+#include "engine/prefs.h"
+#include "engine/rect_transform.h"
+#include "match_screen/ui_manager.h"
+
+#include <array>
+
+namespace {
+
+using ruvi_test::BoardTest;
+
+class MatchEnd : public BoardTest {
+public:
+    UIManager& ui() { return *UIManager::uiManager; }
+    std::string Text(const char* path) {
+        engine::SceneObject* o = Find(path);
+        auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+        return t ? t->text : "<missing " + std::string(path) + ">";
+    }
+    void EndNow() {
+        ui().GameOver("");
+        eng->Step(1.1);
+    }
+};
+
+struct RankCase {
+    int players;
+    std::array<int, 4> steps; // per seat; seats not in play are ignored
+    std::vector<int> order;   // seats from rank 1 down
+    const char* localRank;
+    const char* caption;
+    const char* amount;
+};
+
+class Ranking : public MatchEnd, public ::testing::WithParamInterface<RankCase> {};
+
+TEST_P(Ranking, RanksTheColoursByScoreAndShowsTheLocalPlayersRankAndPrize) {
+    const RankCase& c = GetParam();
+    GameManager::GameType = c.players;
+    GameManager::DistributedPrize = {10, 4, 0, 0};
+    engine::Prefs::SetFloat("selectedEntryFee", 5);
+    StartMatch();
+    for (int seat = 0; seat < 4; ++seat)
+        if (GameManager::SeatInPlay(seat) && c.steps[static_cast<size_t>(seat)] > 0)
+            Place(seat, 0, c.steps[static_cast<size_t>(seat)]);
+    EndNow();
+    ASSERT_TRUE(ui().GameOverPanel->activeSelf());
+    ASSERT_EQ(ui().playerData.size(), c.order.size());
+    const char* rows = c.players == 2 ? "Canvas/GameOverPanel/Card/TwoPlayerPanel/Row"
+                                      : "Canvas/GameOverPanel/Card/FourPlayerPanel/Row";
+    static const char* PRIZES[] = {"\u20B9"
+                                   "10",
+                                   "\u20B9"
+                                   "4",
+                                   "\u20B9"
+                                   "0",
+                                   "\u20B9"
+                                   "0"};
+    for (size_t i = 0; i < c.order.size(); ++i) {
+        EXPECT_EQ(ui().playerData[i].at("index"), c.order[i]) << "rank " << i + 1;
+        const std::string row = rows + std::to_string(i);
+        EXPECT_EQ(Text((row + "/Name").c_str()), gm().SeatName(c.order[i]));
+        EXPECT_EQ(Text((row + "/Prize").c_str()), PRIZES[i]);
+    }
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), c.localRank);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Result"), c.caption);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Amount"), c.amount);
+    EXPECT_EQ(ui().dataToSendToAndroid.players, c.players == 2 ? "2" : "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, Ranking,
+                         ::testing::Values(RankCase{2,
+                                                    {20, 0, 40, 0},
+                                                    {2, 0},
+                                                    "Rank 2",
+                                                    "You Won ",
+                                                    "\u20B9"
+                                                    "4"},
+                                           RankCase{3,
+                                                    {10, 30, 30, 0},
+                                                    {1, 2, 0},
+                                                    "Rank 3",
+                                                    "You Lost ",
+                                                    "\u20B9"
+                                                    "5"},
+                                           RankCase{4,
+                                                    {0, 0, 0, 0},
+                                                    {0, 1, 2, 3},
+                                                    "Rank 1",
+                                                    "You Won ",
+                                                    "\u20B9"
+                                                    "10"}));
+
+TEST_F(MatchEnd, TheBotMatchResultIsTheLocalPlayersRealRank) {
+    StartMatch();
+    Place(2, 0, 30); // red ahead while the local player holds the turn
+    ASSERT_EQ(gm().currentTurnIndex, 0);
+    EndNow();
+    EXPECT_TRUE(Logged("GameOver: Bot game ended. Player LOST. Emitting result: lose"));
+    EXPECT_EQ(ui().playerData.front().at("index"), 2);
+}
+
+TEST_F(MatchEnd, TheWayOutOpensAfterTenSecondsAndLeadsHomeAndBackToABoard) {
+    StartMatch();
+    EndNow();
+    engine::SceneObject* exit = Find("Canvas/GameOverPanel/Card/ExitButton");
+    TapObject(*exit);
+    eng->StepFrames(2);
+    EXPECT_EQ(eng->ActiveSceneName(), "OnlineGameScene") << "not before the countdown ends";
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/CollectTimer"), "Collect your reward in 9 seconds");
+    eng->Step(9.0);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/CollectTimer"), "Collect your reward in 0 seconds");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/ContinueTimer"), "Continue in 0 seconds");
+    eng->Step(1.0);
+    EXPECT_TRUE(Logged("[UIManager] Countdown finished. Re-enabling buttons and assigning listeners."));
+    EXPECT_FALSE(Find("Canvas/GameOverPanel/Card/CollectTimer")->activeSelf());
+    // Two taps in one frame leave once.
+    const engine::Vec2 at = exit->rectTransform()->WorldRect().Center();
+    eng->Tap(at);
+    eng->Tap(at);
+    eng->StepFrames(2);
+    EXPECT_EQ(eng->ActiveSceneName(), "PelmoHome");
+    EXPECT_TRUE(Logged("[UIManager] CollectRewards clicked. Method invoked."));
+    EXPECT_TRUE(Logged("UIManager: QuitGame called. Online: True"));
+    TapObject(*Find("Canvas/Play"));
+    eng->StepFrames(2);
+    EXPECT_EQ(eng->ActiveSceneName(), "OnlineGameScene");
+    EXPECT_FALSE(GameManager::gameEnd);
+    eng->Step(5.1);
+    EXPECT_TRUE(gm().hasStarted) << "another match starts";
+}
+
+TEST_F(MatchEnd, ASecondEndOfMatchCallIsIgnoredAndTheFirstResultStays) {
+    StartMatch();
+    Place(0, 0, 12);
+    EndNow();
+    const auto first = ui().playerData;
+    const std::string rank = Text("Canvas/GameOverPanel/Card/MyRank/Rank");
+    Place(2, 0, 40);
+    ui().InstantGameOver("Opponent left");
+    ui().GameOver("");
+    eng->Step(1.5);
+    EXPECT_TRUE(Logged("[UIManager] InstantGameOver ignored: this match has already ended."));
+    EXPECT_TRUE(Logged("[UIManager] GameOver ignored: this match has already ended."));
+    EXPECT_EQ(ui().playerData, first);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), rank);
+    EXPECT_FALSE(ui().wonByLeave);
+}
+
+TEST_F(MatchEnd, OfflineTheResultListsTheContestantsOnly) {
+    GameManager::onlineMultiPlay = false;
+    GameManager::GameType = 2;
+    StartMatch();
+    EndNow();
+    EXPECT_TRUE(ui().contestantsPlayerHolder->activeSelf());
+    EXPECT_FALSE(ui().twoPlayerPanel->activeSelf());
+    EXPECT_FALSE(ui().myRank->activeSelf());
+    EXPECT_TRUE(ui().lastHandOff.empty()) << "no hand-off offline";
+}
+
+} // namespace
