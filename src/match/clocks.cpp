@@ -35,8 +35,10 @@ Routine GameManager::StartCountdown() {
     while (t > 0) {
         if (ring) ring->fillAmount = t / countdownTime;
         remainingCountdownTime = t;
+        // Waits end on frame boundaries; the time that really passed is what the turn loses.
+        const double before = Time::time();
         co_await Wait(0.06);
-        t -= 0.06f;
+        t -= static_cast<float>(Time::time() - before);
     }
 
     // 4. Time is up.
@@ -106,7 +108,8 @@ void GameManager::stopCountdown() {
 
 void GameManager::Update() {
     // The match clock runs online, from the start of the match to its end.
-    if (!onlineMultiPlay || gameEnd || !isCountingDown) return;
+    // Away in the background the phone runs no frames; the time away is counted on the way back.
+    if (!onlineMultiPlay || gameEnd || !isCountingDown || isPaused) return;
     if (onlineMultiPlayTimer) gameTimer -= Time::deltaTime();
     if (gameTimer <= 0) {
         gameTimer = 0;
