@@ -78,6 +78,8 @@ void UIManager::quitOfflinePlay() {
 
 void UIManager::RestartGame() {
     PlayClick();
+    // The same settings make the next match; only the end of this one is cleared.
+    GameManager::gameEnd = false;
     gameObject().engine().LoadScene("GameScene");
 }
 

@@ -134,6 +134,23 @@ TEST_F(MatchEnd, TheWayOutOpensAfterTenSecondsAndLeadsHomeAndBackToABoard) {
     EXPECT_TRUE(gm().hasStarted) << "another match starts";
 }
 
+TEST_F(MatchEnd, PlayAgainRestartsTheBoardWithTheSameSettings) {
+    GameManager::GameType = 2;
+    StartMatch();
+    EndNow();
+    engine::SceneObject* again = Find("Canvas/GameOverPanel/Card/RestartButton");
+    EXPECT_FALSE(again->GetComponent<engine::Button>()->interactable);
+    eng->Step(10.0);
+    TapObject(*again);
+    eng->StepFrames(1);
+    EXPECT_EQ(eng->ActiveSceneName(), "GameScene");
+    EXPECT_FALSE(GameManager::gameEnd);
+    eng->Step(5.1);
+    EXPECT_TRUE(gm().hasStarted);
+    EXPECT_FALSE(Find("Canvas/PlayerHolder/Player1")->activeSelf()) << "still two seats";
+    EXPECT_TRUE(Die(0)->canDiceRoll);
+}
+
 TEST_F(MatchEnd, ASecondEndOfMatchCallIsIgnoredAndTheFirstResultStays) {
     StartMatch();
     Place(0, 0, 12);
