@@ -131,6 +131,7 @@ void UIManager::InstantGameOver(const std::string& message) {
         dialogueMaker->text = message;
         dialogueMaker->gameObject().SetActive(true);
     }
+    countdownUnseen_ = true;
     gameOverPanelShow();
     EnableEndButtons();
     for (auto& t : gameOverTimerTxt)
@@ -286,7 +287,7 @@ Routine UIManager::StartCountdown() {
         const std::string n = ShortestDecimal(remaining);
         for (size_t i = 0; i < gameOverTimerTxt.size(); ++i) {
             if (!gameOverTimerTxt[i]) continue;
-            gameOverTimerTxt[i]->gameObject().SetActive(true);
+            if (!countdownUnseen_) gameOverTimerTxt[i]->gameObject().SetActive(true);
             gameOverTimerTxt[i]->text =
                 i == 0 ? "Collect your reward in " + n + " seconds" : "Continue in " + n + " seconds";
         }

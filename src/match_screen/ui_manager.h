@@ -112,4 +112,5 @@ private:
     engine::RoutineHandle toast_;
     bool resultShown_ = false;
     bool rankingTaken_ = false;
+    bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
 };

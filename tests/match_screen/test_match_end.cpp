@@ -151,6 +151,25 @@ TEST_F(MatchEnd, PlayAgainRestartsTheBoardWithTheSameSettings) {
     EXPECT_TRUE(Die(0)->canDiceRoll);
 }
 
+TEST_F(MatchEnd, WhenTheOpponentLeavesTheLocalPlayerRanksFirstAndMayLeaveAtOnce) {
+    engine::Prefs::SetString("PlayerName", "Asha");
+    GameManager::GameType = 2;
+    GameManager::DistributedPrize = {8, 0, 0, 0};
+    StartMatch();
+    Place(2, 0, 30); // the opponent was ahead
+    ui().InstantGameOver("Opponent left the game");
+    eng->StepFrames(1);
+    EXPECT_TRUE(Logged("[UIManager] InstantGameOver called: Opponent left the game"));
+    EXPECT_TRUE(Logged("[FORFEIT] Prioritized current player Asha to Rank 1 due to opponent leave."));
+    EXPECT_EQ(ui().playerData.front().at("index"), 0);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 1");
+    EXPECT_EQ(ui().wonAmount, 8.0f);
+    EXPECT_NE(ui().lastHandOff.find("\"status\":\"win\""), std::string::npos) << ui().lastHandOff;
+    EXPECT_TRUE(Find("Canvas/GameOverPanel/Card/ExitButton")->GetComponent<engine::Button>()->interactable);
+    eng->Step(1.5);
+    EXPECT_FALSE(Find("Canvas/GameOverPanel/Card/CollectTimer")->activeSelf()) << "the countdown runs unseen";
+}
+
 TEST_F(MatchEnd, ASecondEndOfMatchCallIsIgnoredAndTheFirstResultStays) {
     StartMatch();
     Place(0, 0, 12);
