@@ -227,8 +227,8 @@ void BuildEndPanels(Parts& p) {
     ui->loseBanner = art::Card(Color::Rgb(0x78909c), Color::White(), 0.5f);
     SceneObject* rank = MakeRectObject(card, "MyRank", {860, 200});
     rank->rectTransform()->anchoredPosition = {0, 380};
-    Label(rank, "Rank", "", 44, Color::White(), {-250, 40}, {300, 60}, true);
-    Label(rank, "Score", "", 30, art::MUTED, {-250, -20}, {300, 40});
+    Label(rank, "Rank", "", 44, Color::White(), {-190, 40}, {260, 60}, true);
+    Label(rank, "Score", "", 30, art::MUTED, {-190, -20}, {260, 40});
     Box(rank, "Avatar", art::AvatarDisc(art::MUTED), {-380, 10}, {110, 110});
     Label(rank, "Result", "", 32, Color::White(), {160, 40}, {320, 50});
     Label(rank, "Amount", "", 50, art::GOLD, {160, -20}, {320, 70}, true);
@@ -248,14 +248,14 @@ void BuildEndPanels(Parts& p) {
     ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -330}, {800, 40}));
     ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -370}, {800, 40}));
     Button* collect = MakeButton(card, "CollectRewardButton", "COLLECT", art::GOLD, art::INK);
-    collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -500}, {340, 120});
+    collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -450}, {340, 120});
     collect->interactable = false;
     Button* exit = MakeButton(card, "ExitButton", "EXIT", art::CARD_EDGE, Color::White());
-    exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -500}, {340, 120});
+    exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -450}, {340, 120});
     exit->interactable = false;
     ui->gameOverButtons = {collect, exit};
     Button* restart = MakeButton(card, "RestartButton", "PLAY AGAIN", art::CARD_EDGE, Color::White());
-    restart->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -620}, {420, 90});
+    restart->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -575}, {420, 90});
     restart->interactable = false;
     {
         Ref<UIManager> self(ui);
