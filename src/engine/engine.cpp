@@ -421,6 +421,7 @@ void Engine::DestroyComponentNow(Component* c) {
     c->routines_.clear();
     ForgetComponent(c);
     if (o->rect_ == c) o->rect_ = nullptr;
+    if (o->canvas_ == c) o->canvas_ = nullptr;
     auto& list = o->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
 }
@@ -641,26 +642,37 @@ void Engine::ProcessTriggers() {
             shapes.push_back(t->ComputeWorldShape());
         }
     }
-    // 2. Every overlapping pair (areas of one object never touch each other).
+    // 2. Every overlapping pair (areas of one object never touch each other). A sweep along
+    //    x finds the candidates; the pairs are then taken in list order, so the calls come
+    //    in the same order as a plain all-pairs loop would make them.
+    std::vector<size_t> byX(areas.size());
+    for (size_t i = 0; i < byX.size(); ++i)
+        byX[i] = i;
+    std::sort(byX.begin(), byX.end(), [&](size_t l, size_t r) { return shapes[l].box.x < shapes[r].box.x; });
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t k = 0; k < byX.size(); ++k) {
+        const Rect& box = shapes[byX[k]].box;
+        for (size_t m = k + 1; m < byX.size() && shapes[byX[m]].box.x < box.x + box.w; ++m)
+            pairs.emplace_back(std::min(byX[k], byX[m]), std::max(byX[k], byX[m]));
+    }
+    std::sort(pairs.begin(), pairs.end());
     std::set<std::pair<const Object::Life*, const Object::Life*>> now;
     std::vector<std::pair<TriggerArea*, TriggerArea*>> entered, stayed;
-    for (size_t i = 0; i < areas.size(); ++i) {
-        for (size_t j = i + 1; j < areas.size(); ++j) {
-            TriggerArea* a = areas[i];
-            TriggerArea* b = areas[j];
-            if (a->owner() == b->owner() || !TriggerArea::Overlap(shapes[i], shapes[j])) continue;
-            const Object::Life* la = a->LifeBlock().get();
-            const Object::Life* lb = b->LifeBlock().get();
-            const std::pair<const Object::Life*, const Object::Life*> key =
-                la < lb ? std::pair(la, lb) : std::pair(lb, la);
-            now.insert(key);
-            auto it = contacts_.find(key);
-            if (it == contacts_.end()) {
-                contacts_[key] = {a->LifeBlock(), b->LifeBlock(), true};
-                entered.emplace_back(a, b);
-            } else {
-                stayed.emplace_back(a, b);
-            }
+    for (const auto& [i, j] : pairs) {
+        TriggerArea* a = areas[i];
+        TriggerArea* b = areas[j];
+        if (a->owner() == b->owner() || !TriggerArea::Overlap(shapes[i], shapes[j])) continue;
+        const Object::Life* la = a->LifeBlock().get();
+        const Object::Life* lb = b->LifeBlock().get();
+        const std::pair<const Object::Life*, const Object::Life*> key =
+            la < lb ? std::pair(la, lb) : std::pair(lb, la);
+        now.insert(key);
+        auto it = contacts_.find(key);
+        if (it == contacts_.end()) {
+            contacts_[key] = {a->LifeBlock(), b->LifeBlock(), true};
+            entered.emplace_back(a, b);
+        } else {
+            stayed.emplace_back(a, b);
         }
     }
     // 3. Contacts that ended: the areas parted, or one was disabled or hidden (a destroyed

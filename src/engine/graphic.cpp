@@ -30,7 +30,7 @@ struct GroupState {
 
 void Collect(const SceneObject& o, GroupState g, std::vector<Layer>& layers, size_t layerIndex) {
     if (!o.activeSelf() || o.IsDestroyPending()) return;
-    if (auto* cv = o.GetComponent<Canvas>(); cv && cv->enabled()) {
+    if (auto* cv = o.canvas(); cv && cv->enabled()) {
         layers.push_back({cv->sortingOrder, layers.size(), {}});
         layerIndex = layers.size() - 1;
     }

@@ -296,6 +296,7 @@ void SceneObject::AttachSilently(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     if (auto* rt = dynamic_cast<RectTransform*>(raw)) rect_ = rt;
+    if (auto* cv = dynamic_cast<Canvas*>(raw); cv && !canvas_) canvas_ = cv;
     components_.push_back(std::move(c));
     engine_->OnComponentAttached(raw);
 }
@@ -311,6 +312,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
         rect_ = rt;
         rt->anchoredPosition = localPosition_;
     }
+    if (auto* cv = dynamic_cast<Canvas*>(raw); cv && !canvas_) canvas_ = cv;
     components_.push_back(std::move(c));
     engine_->OnComponentAttached(raw);
     if (activeInHierarchy()) {

@@ -21,6 +21,7 @@ class Engine;
 class SceneObject;
 class Component;
 class RectTransform;
+class Canvas;
 class TriggerArea;
 struct RoutineTask;
 class RoutineHandle;
@@ -226,6 +227,8 @@ public:
     Affine LocalToWorld() const;
     Vec2 WorldScale() const { return LocalToWorld().Scale(); }
     RectTransform* rectTransform() const { return rect_; }
+    // The object's own Canvas, if it has one (kept at hand: layout asks for it constantly).
+    Canvas* canvas() const { return canvas_; }
 
     // Components.
     template <class T, class... Args>
@@ -303,6 +306,7 @@ private:
     float localRotation_ = 0;
     float localZ_ = 0;
     RectTransform* rect_ = nullptr;
+    Canvas* canvas_ = nullptr;
 };
 
 // Single instances: the first one claims the slot and survives scene loads; a later one

@@ -20,8 +20,7 @@ Vec2 RectTransform::ParentPivot() const {
 }
 
 Vec2 RectTransform::Size() const {
-    if (auto* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->IsRootCanvas())
-        return REFERENCE_SIZE;
+    if (auto* canvas = gameObject().canvas(); canvas && canvas->IsRootCanvas()) return REFERENCE_SIZE;
     const Vec2 ps = ParentSize();
     return ps * (anchorMax - anchorMin) + sizeDelta;
 }
@@ -37,7 +36,7 @@ Rect RectTransform::LocalRect() const {
 }
 
 Vec2 RectTransform::ComputeLocalPosition() const {
-    if (auto* canvas = gameObject().GetComponent<Canvas>(); canvas && canvas->IsRootCanvas()) {
+    if (auto* canvas = gameObject().canvas(); canvas && canvas->IsRootCanvas()) {
         // A root canvas always covers the reference area, its pivot at the centre.
         return REFERENCE_SIZE * 0.5f;
     }
@@ -85,7 +84,7 @@ Rect RectTransform::WorldRect() const {
 
 bool Canvas::IsRootCanvas() const {
     for (const SceneObject* p = gameObject().Parent(); p; p = p->Parent())
-        if (p->GetComponent<Canvas>()) return false;
+        if (p->canvas()) return false;
     return true;
 }
 
