@@ -317,6 +317,7 @@ SceneObject* Engine::CreateObject(const std::string& name, SceneObject* parent) 
     SceneObject* p = parent ? parent : sceneRoot_.get();
     auto obj = std::make_unique<SceneObject>(*this, name);
     obj->parent_ = p;
+    obj->hierarchyActive_ = p->hierarchyActive_;
     SceneObject* raw = obj.get();
     p->children_.push_back(std::move(obj));
     return raw;
@@ -492,6 +493,7 @@ SceneObject* Engine::Instantiate(const SceneObject* original, SceneObject* paren
     root->parent_ = p;
     SceneObject* raw = root.get();
     p->children_.push_back(std::move(root));
+    raw->RefreshHierarchyActive();
     if (raw->activeInHierarchy()) raw->PropagateActive(true);
     return raw;
 }
@@ -643,17 +645,21 @@ void Engine::ProcessTriggers() {
         }
     }
     // 2. Every overlapping pair (areas of one object never touch each other). A sweep along
-    //    x finds the candidates; the pairs are then taken in list order, so the calls come
-    //    in the same order as a plain all-pairs loop would make them.
+    //    x finds them; they are then taken in list order, so the calls come in the same
+    //    order as a plain all-pairs loop would make them.
     std::vector<size_t> byX(areas.size());
     for (size_t i = 0; i < byX.size(); ++i)
         byX[i] = i;
     std::sort(byX.begin(), byX.end(), [&](size_t l, size_t r) { return shapes[l].box.x < shapes[r].box.x; });
     std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t k = 0; k < byX.size(); ++k) {
-        const Rect& box = shapes[byX[k]].box;
-        for (size_t m = k + 1; m < byX.size() && shapes[byX[m]].box.x < box.x + box.w; ++m)
-            pairs.emplace_back(std::min(byX[k], byX[m]), std::max(byX[k], byX[m]));
+        const size_t i = byX[k];
+        const Rect& box = shapes[i].box;
+        for (size_t m = k + 1; m < byX.size() && shapes[byX[m]].box.x < box.x + box.w; ++m) {
+            const size_t j = byX[m];
+            if (areas[i]->owner() != areas[j]->owner() && TriggerArea::Overlap(shapes[i], shapes[j]))
+                pairs.emplace_back(std::min(i, j), std::max(i, j));
+        }
     }
     std::sort(pairs.begin(), pairs.end());
     std::set<std::pair<const Object::Life*, const Object::Life*>> now;
@@ -661,7 +667,6 @@ void Engine::ProcessTriggers() {
     for (const auto& [i, j] : pairs) {
         TriggerArea* a = areas[i];
         TriggerArea* b = areas[j];
-        if (a->owner() == b->owner() || !TriggerArea::Overlap(shapes[i], shapes[j])) continue;
         const Object::Life* la = a->LifeBlock().get();
         const Object::Life* lb = b->LifeBlock().get();
         const std::pair<const Object::Life*, const Object::Life*> key =

@@ -191,6 +191,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     assert(owned);
     parent_ = newParent;
     newParent->children_.push_back(std::move(owned));
+    RefreshHierarchyActive();
     if (worldPositionStays) SetPosition(world);
     const bool nowActive = activeInHierarchy();
     if (wasActive != nowActive) PropagateActive(nowActive);
@@ -248,15 +249,21 @@ std::string SceneObject::Path() const {
 }
 
 bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+    return hierarchyActive_;
+}
+
+void SceneObject::RefreshHierarchyActive() {
+    const bool active = activeSelf_ && (!parent_ || parent_->hierarchyActive_);
+    hierarchyActive_ = active;
+    for (auto& ch : children_)
+        ch->RefreshHierarchyActive();
 }
 
 void SceneObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
     const bool parentActive = !parent_ || parent_->activeInHierarchy();
     activeSelf_ = on;
+    RefreshHierarchyActive();
     if (parentActive) PropagateActive(on);
 }
 

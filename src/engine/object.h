@@ -293,6 +293,9 @@ private:
     void Attach(std::unique_ptr<Component> c);
     void AttachSilently(std::unique_ptr<Component> c); // for Instantiate: lifecycle runs later
     void PropagateActive(bool becameActive);
+    // Works out the cached hierarchy flag of this object and everything below it from the
+    // parent's; called whenever an active flag or a parent changes.
+    void RefreshHierarchyActive();
     std::unique_ptr<SceneObject> DetachChild(SceneObject* child);
 
     Engine* engine_;
@@ -300,6 +303,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    bool hierarchyActive_ = true; // activeSelf_ of this object and of every parent
     bool isHiddenRoot_ = false;
     Vec2 localPosition_;
     Vec2 localScale_{1, 1};
