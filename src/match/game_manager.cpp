@@ -317,3 +317,11 @@ RollingDice* GameManager::DiceOfSeat(int seat) const {
         return rollingDiceMultiPlay[static_cast<size_t>(seat)].get();
     return rollingDice.get();
 }
+
+std::vector<PlayerPiece*> PresentPieces(const PieceArray* pieces) {
+    std::vector<PlayerPiece*> out;
+    if (!pieces) return out;
+    for (auto& p : *pieces)
+        if (p) out.push_back(p.get());
+    return out;
+}

@@ -18,6 +18,9 @@ class PathObjectsParent;
 
 using PieceArray = std::array<engine::Ref<PlayerPiece>, 4>;
 
+// The pawns of an array that still exist, in pawn order (none for a missing array).
+std::vector<PlayerPiece*> PresentPieces(const PieceArray* pieces);
+
 // Colours by name; which seat has which colour depends on the board's mode.
 enum class PawnColour { Yellow, Blue, Red, Green };
 

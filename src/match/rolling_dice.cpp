@@ -26,14 +26,6 @@ bool SameNameIgnoringCase(const std::string& a, const char* b) {
     return true;
 }
 
-std::vector<PlayerPiece*> Present(const PieceArray* pieces) {
-    std::vector<PlayerPiece*> out;
-    if (!pieces) return out;
-    for (auto& p : *pieces)
-        if (p) out.push_back(p.get());
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -146,7 +138,7 @@ void RollingDice::RollDice() {
             return;
         }
         bool busy = rolling_;
-        for (PlayerPiece* p : Present(gm->GetPiecesForTurn(gm->currentTurnIndex)))
+        for (PlayerPiece* p : PresentPieces(gm->GetPiecesForTurn(gm->currentTurnIndex)))
             busy = busy || p->moveNow || !p->Area() || !p->Area()->enabled();
         if (!busy) canDiceRoll = true;
     }
@@ -237,7 +229,7 @@ Routine RollingDice::rollDiceAnim() {
         Log::Warning(
             match_log::Format("[rollDiceAnim] No pieces found for TurnIndex {0}!", gm->currentTurnIndex));
     else
-        movable = OfferMovablePieces(Present(pieces), n);
+        movable = OfferMovablePieces(PresentPieces(pieces), n);
     // A single movable pawn on the route moves by itself; one at home waits for its tap.
     if (movable.size() == 1 && !movable[0]->inHome) movable[0]->MakeMove("RollingDice.rollDiceAnim");
 

@@ -13,18 +13,6 @@
 
 using namespace engine;
 
-namespace {
-
-std::vector<PlayerPiece*> Present(const PieceArray* pieces) {
-    std::vector<PlayerPiece*> out;
-    if (!pieces) return out;
-    for (auto& p : *pieces)
-        if (p) out.push_back(p.get());
-    return out;
-}
-
-} // namespace
-
 bool GameManager::SeatExited(int seat) const {
     switch (seat) {
     case 0:
@@ -152,7 +140,7 @@ void GameManager::changeTurn() {
                 if (!onlineMultiPlay) PlaceSharedDie(seat);
                 if (onlineMultiPlay) ResetCountDown(true);
                 if (RollingDice* die = DiceOfSeat(seat))
-                    die->StartRoutine(die->rollDiceForBot(Present(GetPiecesForTurn(seat)), seat));
+                    die->StartRoutine(die->rollDiceForBot(PresentPieces(GetPiecesForTurn(seat)), seat));
             }
         }
     }
