@@ -10,12 +10,7 @@ namespace {
 
 using ruvi_test::BoardTest;
 
-engine::Vec2 At(const PlayerPiece* p) {
-    return p->gameObject().Position();
-}
-engine::Vec2 At(const PathPoint* s) {
-    return s->gameObject().Position();
-}
+using ruvi_test::At;
 
 class Capture : public BoardTest {
 public:

@@ -19,6 +19,14 @@ class Random;
 
 namespace ruvi_test {
 
+// Where a pawn or a square is on the canvas.
+inline engine::Vec2 At(const PlayerPiece* p) {
+    return p->gameObject().Position();
+}
+inline engine::Vec2 At(const PathPoint* s) {
+    return s->gameObject().Position();
+}
+
 class BoardTest : public EngineTest {
 public:
     void SetUp() override;
