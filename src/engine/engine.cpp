@@ -132,10 +132,12 @@ void Engine::StepFrames(int frames) {
 }
 
 void Engine::RunStarts() {
-    const size_t n = components_.size();
+    const size_t n = unstarted_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        Component* c = unstarted_[i];
+        if (!c || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        unstarted_[i] = nullptr;
+        listsDirty_ = true;
         c->started_ = true;
         c->Start();
     }
@@ -143,11 +145,16 @@ void Engine::RunStarts() {
 
 void Engine::RunUpdates() {
     // Components attached during this phase start next frame: the count is fixed here.
-    const size_t n = components_.size();
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = updaters_[i];
         if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
         c->Update();
+        // Still listed means still alive; the base Update marks a component with none.
+        if (updaters_[i] == c && c->updateless_) {
+            updaters_[i] = nullptr;
+            listsDirty_ = true;
+        }
     }
 }
 
@@ -205,7 +212,10 @@ void Engine::RegisterTask(RoutineTask* t) {
 }
 
 void Engine::UnregisterTask(RoutineTask* t) {
-    if (t->slot < tasks_.size() && tasks_[t->slot] == t) tasks_[t->slot] = nullptr;
+    if (t->slot < tasks_.size() && tasks_[t->slot] == t) {
+        tasks_[t->slot] = nullptr;
+        listsDirty_ = true;
+    }
 }
 
 size_t Engine::TaskCount() const {
@@ -216,28 +226,43 @@ size_t Engine::TaskCount() const {
 void Engine::OnComponentAttached(Component* c) {
     c->engineSlot_ = components_.size();
     components_.push_back(c);
-    if (auto* area = dynamic_cast<TriggerArea*>(c)) triggerAreas_.push_back(area);
+    if (!c->updateless_) {
+        c->updateSlot_ = updaters_.size();
+        updaters_.push_back(c);
+    }
+    if (!c->started_) {
+        c->startSlot_ = unstarted_.size();
+        unstarted_.push_back(c);
+    }
+    if (auto* area = dynamic_cast<TriggerArea*>(c)) {
+        triggerAreas_.push_back(area);
+        triggerSetChanged_ = true;
+    }
 }
 
-void Engine::CompactLists() {
+namespace {
+// Drops the empty slots of a list, keeping the order, and tells each entry its new index.
+template <class T, class SetSlot>
+void Compact(std::vector<T*>& list, SetSlot setSlot) {
     size_t w = 0;
-    for (size_t r = 0; r < components_.size(); ++r) {
-        if (!components_[r]) continue;
-        components_[w] = components_[r];
-        components_[w]->engineSlot_ = w;
+    for (size_t r = 0; r < list.size(); ++r) {
+        if (!list[r]) continue;
+        list[w] = list[r];
+        setSlot(list[w], w);
         ++w;
     }
-    components_.resize(w);
-    w = 0;
-    for (size_t r = 0; r < tasks_.size(); ++r) {
-        if (!tasks_[r]) continue;
-        tasks_[w] = tasks_[r];
-        tasks_[w]->slot = w;
-        ++w;
-    }
-    tasks_.resize(w);
-    triggerAreas_.erase(std::remove(triggerAreas_.begin(), triggerAreas_.end(), nullptr),
-                        triggerAreas_.end());
+    list.resize(w);
+}
+} // namespace
+
+void Engine::CompactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    Compact(components_, [](Component* c, size_t i) { c->engineSlot_ = i; });
+    Compact(updaters_, [](Component* c, size_t i) { c->updateSlot_ = i; });
+    Compact(unstarted_, [](Component* c, size_t i) { c->startSlot_ = i; });
+    Compact(tasks_, [](RoutineTask* t, size_t i) { t->slot = i; });
+    Compact(triggerAreas_, [](TriggerArea*, size_t) {});
 }
 
 int Engine::AddFrameService(std::function<void()> fn) {
@@ -377,11 +402,20 @@ void Engine::TearDownComponents(SceneObject& obj) {
 }
 
 void Engine::ForgetComponent(Component* c) {
-    if (c->engineSlot_ < components_.size() && components_[c->engineSlot_] == c)
-        components_[c->engineSlot_] = nullptr;
+    auto forget = [this, c](std::vector<Component*>& list, size_t slot) {
+        if (slot < list.size() && list[slot] == c) {
+            list[slot] = nullptr;
+            listsDirty_ = true;
+        }
+    };
+    forget(components_, c->engineSlot_);
+    forget(updaters_, c->updateSlot_);
+    forget(unstarted_, c->startSlot_);
     auto* area = dynamic_cast<TriggerArea*>(c);
     if (!area) return;
     std::replace(triggerAreas_.begin(), triggerAreas_.end(), area, static_cast<TriggerArea*>(nullptr));
+    listsDirty_ = true;
+    triggerSetChanged_ = true;
     const Object::Life* life = area->LifeBlock().get();
     std::vector<Ref<TriggerArea>> survivors;
     for (auto it = contacts_.begin(); it != contacts_.end();) {
@@ -423,6 +457,7 @@ void Engine::DestroyComponentNow(Component* c) {
     ForgetComponent(c);
     if (o->rect_ == c) o->rect_ = nullptr;
     if (o->canvas_ == c) o->canvas_ = nullptr;
+    if (dynamic_cast<CanvasGroup*>(c)) --o->canvasGroups_;
     auto& list = o->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
 }
@@ -636,33 +671,53 @@ void Engine::ProcessInput() {
 
 void Engine::ProcessTriggers() {
     // 1. The areas that take part this frame, with their world shapes worked out once.
-    std::vector<TriggerArea*> areas;
-    std::vector<TriggerArea::WorldShape> shapes;
+    //    No game code runs here, so each object's world matrix is worked out once.
+    TriggerScratch& scratch = triggerScratch_;
+    std::swap(scratch.areas, scratch.lastAreas);
+    std::swap(scratch.shapes, scratch.lastShapes);
+    std::vector<TriggerArea*>& areas = scratch.areas;
+    std::vector<TriggerArea::WorldShape>& shapes = scratch.shapes;
+    areas.clear();
+    shapes.clear();
+    transformSnapshot_ = ++snapshotCounter_;
     for (TriggerArea* t : triggerAreas_) {
         if (t && t->isActiveAndEnabled()) {
             areas.push_back(t);
             shapes.push_back(t->ComputeWorldShape());
         }
     }
-    // 2. Every overlapping pair (areas of one object never touch each other). A sweep along
-    //    x finds them; they are then taken in list order, so the calls come in the same
-    //    order as a plain all-pairs loop would make them.
-    std::vector<size_t> byX(areas.size());
-    for (size_t i = 0; i < byX.size(); ++i)
-        byX[i] = i;
-    std::sort(byX.begin(), byX.end(), [&](size_t l, size_t r) { return shapes[l].box.x < shapes[r].box.x; });
-    std::vector<std::pair<size_t, size_t>> pairs;
-    for (size_t k = 0; k < byX.size(); ++k) {
-        const size_t i = byX[k];
-        const Rect& box = shapes[i].box;
-        for (size_t m = k + 1; m < byX.size() && shapes[byX[m]].box.x < box.x + box.w; ++m) {
-            const size_t j = byX[m];
-            if (areas[i]->owner() != areas[j]->owner() && TriggerArea::Overlap(shapes[i], shapes[j]))
-                pairs.emplace_back(std::min(i, j), std::max(i, j));
+    transformSnapshot_ = 0;
+    // 2. Every overlapping pair (areas of one object never touch each other). When no area
+    //    came, went or moved since the last frame, they are last frame's pairs. Otherwise a
+    //    sweep along x finds them; they are then taken in list order, so the calls come in
+    //    the same order as a plain all-pairs loop would make them.
+    std::vector<std::pair<size_t, size_t>>& pairs = scratch.pairs;
+    const bool unchanged = !std::exchange(triggerSetChanged_, false) && areas == scratch.lastAreas &&
+                           std::equal(shapes.begin(), shapes.end(), scratch.lastShapes.begin(),
+                                      scratch.lastShapes.end(), TriggerArea::SameShape);
+    if (!unchanged) {
+        std::vector<size_t>& byX = scratch.byX;
+        byX.resize(areas.size());
+        for (size_t i = 0; i < byX.size(); ++i)
+            byX[i] = i;
+        std::sort(byX.begin(), byX.end(),
+                  [&](size_t l, size_t r) { return shapes[l].box.x < shapes[r].box.x; });
+        pairs.clear();
+        for (size_t k = 0; k < byX.size(); ++k) {
+            const size_t i = byX[k];
+            const Rect& box = shapes[i].box;
+            for (size_t m = k + 1; m < byX.size() && shapes[byX[m]].box.x < box.x + box.w; ++m) {
+                const size_t j = byX[m];
+                const Rect& other = shapes[j].box;
+                if (other.y >= box.y + box.h || box.y >= other.y + other.h) continue; // apart in y
+                if (areas[i]->owner() != areas[j]->owner() && TriggerArea::Overlap(shapes[i], shapes[j]))
+                    pairs.emplace_back(std::min(i, j), std::max(i, j));
+            }
         }
+        std::sort(pairs.begin(), pairs.end());
     }
-    std::sort(pairs.begin(), pairs.end());
-    std::set<std::pair<const Object::Life*, const Object::Life*>> now;
+    std::vector<std::pair<const Object::Life*, const Object::Life*>>& now = scratch.touching;
+    now.clear();
     std::vector<std::pair<TriggerArea*, TriggerArea*>> entered, stayed;
     for (const auto& [i, j] : pairs) {
         TriggerArea* a = areas[i];
@@ -671,7 +726,7 @@ void Engine::ProcessTriggers() {
         const Object::Life* lb = b->LifeBlock().get();
         const std::pair<const Object::Life*, const Object::Life*> key =
             la < lb ? std::pair(la, lb) : std::pair(lb, la);
-        now.insert(key);
+        now.push_back(key);
         auto it = contacts_.find(key);
         if (it == contacts_.end()) {
             contacts_[key] = {a->LifeBlock(), b->LifeBlock(), true};
@@ -680,11 +735,12 @@ void Engine::ProcessTriggers() {
             stayed.emplace_back(a, b);
         }
     }
+    std::sort(now.begin(), now.end());
     // 3. Contacts that ended: the areas parted, or one was disabled or hidden (a destroyed
     //    area ends its contacts as it goes, see ForgetComponent).
     std::vector<std::pair<Ref<TriggerArea>, Ref<TriggerArea>>> exited;
     for (auto it = contacts_.begin(); it != contacts_.end();) {
-        if (now.count(it->first)) {
+        if (std::binary_search(now.begin(), now.end(), it->first)) {
             ++it;
             continue;
         }

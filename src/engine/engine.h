@@ -6,6 +6,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/time.h"
+#include "engine/trigger.h"
 
 #include <deque>
 #include <functional>
@@ -115,6 +116,9 @@ public:
     size_t TaskCount() const;
     void OnComponentAttached(Component* c);
     bool InEndOfFramePhase() const { return inEndOfFrame_; }
+    // Non-zero while the engine reads many transforms with no game code running between
+    // (the trigger shapes): world matrices and sizes are then worked out once per object.
+    uint64_t TransformSnapshot() const { return transformSnapshot_; }
 
 private:
     enum class RoutinePhase { Update, EndOfFrame };
@@ -153,8 +157,14 @@ private:
     int nextListenerId_ = 1;
 
     std::vector<Component*> components_;     // every attached component, in attach order
+    std::vector<Component*> updaters_;       // those among them that may have an Update
+    std::vector<Component*> unstarted_;      // those among them that have not started yet
     std::vector<RoutineTask*> tasks_;        // null slots are compacted at the end of the frame
     std::vector<TriggerArea*> triggerAreas_; // the trigger areas among components_, same rule
+    bool listsDirty_ = false;                // a slot of one of the lists above was emptied
+    bool triggerSetChanged_ = false;         // an area was attached or has gone since the last sweep
+    uint64_t transformSnapshot_ = 0;
+    uint64_t snapshotCounter_ = 0;
     struct PendingDestroy {
         std::shared_ptr<Object::Life> target;
         double due;
@@ -174,6 +184,13 @@ private:
         bool touching = true;
     };
     std::map<std::pair<const Object::Life*, const Object::Life*>, Contact> contacts_;
+    struct TriggerScratch { // the trigger phase's working lists, kept between frames
+        std::vector<TriggerArea*> areas, lastAreas;
+        std::vector<TriggerArea::WorldShape> shapes, lastShapes;
+        std::vector<size_t> byX;
+        std::vector<std::pair<size_t, size_t>> pairs;
+        std::vector<std::pair<const Object::Life*, const Object::Life*>> touching;
+    } triggerScratch_;
 
     bool background_ = false;
     std::function<void(Engine&)> drawHook_;

@@ -66,7 +66,9 @@ std::vector<DrawItem> CollectDrawList(const Engine& engine) {
 
 bool IsInteractable(const SceneObject& obj) {
     for (const SceneObject* o = &obj; o; o = o->Parent())
-        if (auto* cg = o->GetComponent<CanvasGroup>(); cg && cg->enabled() && !cg->interactable) return false;
+        if (o->HasCanvasGroup())
+            if (auto* cg = o->GetComponent<CanvasGroup>(); cg && cg->enabled() && !cg->interactable)
+                return false;
     return true;
 }
 

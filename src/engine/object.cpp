@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include "engine/engine.h"
+#include "engine/graphic.h"
 #include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/routine.h"
@@ -304,6 +305,7 @@ void SceneObject::AttachSilently(std::unique_ptr<Component> c) {
     raw->owner_ = this;
     if (auto* rt = dynamic_cast<RectTransform*>(raw)) rect_ = rt;
     if (auto* cv = dynamic_cast<Canvas*>(raw); cv && !canvas_) canvas_ = cv;
+    if (dynamic_cast<CanvasGroup*>(raw)) ++canvasGroups_;
     components_.push_back(std::move(c));
     engine_->OnComponentAttached(raw);
 }
@@ -320,6 +322,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
         rt->anchoredPosition = localPosition_;
     }
     if (auto* cv = dynamic_cast<Canvas*>(raw); cv && !canvas_) canvas_ = cv;
+    if (dynamic_cast<CanvasGroup*>(raw)) ++canvasGroups_;
     components_.push_back(std::move(c));
     engine_->OnComponentAttached(raw);
     if (activeInHierarchy()) {
@@ -348,9 +351,14 @@ Affine SceneObject::LocalMatrix() const {
 }
 
 Affine SceneObject::LocalToWorld() const {
-    Affine m = LocalMatrix();
-    for (const SceneObject* p = Parent(); p; p = p->Parent())
-        m = p->LocalMatrix() * m;
+    const uint64_t snapshot = engine_->TransformSnapshot();
+    if (snapshot && worldMemoStamp_ == snapshot) return worldMemo_;
+    const SceneObject* p = Parent();
+    const Affine m = p ? p->LocalToWorld() * LocalMatrix() : LocalMatrix();
+    if (snapshot) {
+        worldMemoStamp_ = snapshot;
+        worldMemo_ = m;
+    }
     return m;
 }
 

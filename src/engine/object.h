@@ -119,7 +119,9 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // A component that does not override Update is found out on its first frame and is
+    // left out of the update pass from then on (so an override never calls this one).
+    virtual void Update() { updateless_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     // The app goes to the background (true) or comes back (false).
@@ -164,7 +166,10 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false; // OnEnable ran and OnDisable has not yet
+    bool updateless_ = false;    // the base Update ran: there is nothing to call each frame
     size_t engineSlot_ = 0;      // index in the engine's component list
+    size_t updateSlot_ = 0;      // index in the engine's update list
+    size_t startSlot_ = 0;       // index in the engine's list of components yet to start
     std::vector<std::shared_ptr<RoutineTask>> routines_;
     std::map<std::string, std::function<void(const std::string&)>> methods_;
 };
@@ -229,6 +234,8 @@ public:
     RectTransform* rectTransform() const { return rect_; }
     // The object's own Canvas, if it has one (kept at hand: layout asks for it constantly).
     Canvas* canvas() const { return canvas_; }
+    // Whether a CanvasGroup sits on this object (asked for every widget each frame).
+    bool HasCanvasGroup() const { return canvasGroups_ > 0; }
 
     // Components.
     template <class T, class... Args>
@@ -311,6 +318,10 @@ private:
     float localZ_ = 0;
     RectTransform* rect_ = nullptr;
     Canvas* canvas_ = nullptr;
+    int canvasGroups_ = 0;
+    // The world matrix as of the engine's current transform snapshot (see Engine).
+    mutable uint64_t worldMemoStamp_ = 0;
+    mutable Affine worldMemo_;
 };
 
 // Single instances: the first one claims the slot and survives scene loads; a later one

@@ -1,5 +1,7 @@
 #include "engine/rect_transform.h"
 
+#include "engine/engine.h"
+
 namespace engine {
 
 namespace {
@@ -21,8 +23,15 @@ Vec2 RectTransform::ParentPivot() const {
 
 Vec2 RectTransform::Size() const {
     if (auto* canvas = gameObject().canvas(); canvas && canvas->IsRootCanvas()) return REFERENCE_SIZE;
+    const uint64_t snapshot = gameObject().engine().TransformSnapshot();
+    if (snapshot && sizeMemoStamp_ == snapshot) return sizeMemo_;
     const Vec2 ps = ParentSize();
-    return ps * (anchorMax - anchorMin) + sizeDelta;
+    const Vec2 size = ps * (anchorMax - anchorMin) + sizeDelta;
+    if (snapshot) {
+        sizeMemoStamp_ = snapshot;
+        sizeMemo_ = size;
+    }
+    return size;
 }
 
 void RectTransform::SetSize(Vec2 size) {

@@ -48,6 +48,9 @@ public:
 private:
     Vec2 ParentSize() const;
     Vec2 ParentPivot() const;
+    // The size as of the engine's current transform snapshot.
+    mutable uint64_t sizeMemoStamp_ = 0;
+    mutable Vec2 sizeMemo_;
 };
 
 // A root of drawing: its children are drawn in tree order; canvases by sorting order.

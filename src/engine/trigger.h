@@ -38,6 +38,11 @@ public:
     };
     WorldShape ComputeWorldShape() const;
     static bool Overlap(const WorldShape& a, const WorldShape& b);
+    static bool SameShape(const WorldShape& a, const WorldShape& b) {
+        return a.shape == b.shape && a.center.x == b.center.x && a.center.y == b.center.y &&
+               a.radius == b.radius && a.box.x == b.box.x && a.box.y == b.box.y && a.box.w == b.box.w &&
+               a.box.h == b.box.h;
+    }
 };
 
 } // namespace engine

@@ -241,4 +241,17 @@ TEST_F(EngineTest, TriggerAreasReportEnterStayExitAndDisable) {
     eng->Destroy(pawn);
     eng->StepFrames(2);
     EXPECT_EQ(squareLog->events.back(), "exit Yellow");
+
+    // Frames where nothing moves keep their contacts; an area that takes the place of a
+    // destroyed one on the same spot is a new contact; moving a parent moves its areas.
+    auto* holder = eng->CreateObject("Holder");
+    auto* second = eng->CreateObject("Pawn", holder);
+    second->tag = "Red";
+    TriggerArea::AddCircle(*second, 10);
+    eng->StepFrames(3);
+    EXPECT_EQ(squareLog->events, (std::vector<std::string>{"enter Yellow", "stay Yellow", "exit Yellow",
+                                                           "enter Red", "stay Red", "stay Red"}));
+    holder->SetPosition({300, 0});
+    eng->StepFrames(1);
+    EXPECT_EQ(squareLog->events.back(), "exit Red");
 }
