@@ -18,7 +18,9 @@ namespace {
 const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
 
   --headless            no window; time is virtual
-  --automation          read JSON commands from standard input (with --headless)
+  --automation          read JSON commands from standard input: with --headless on virtual
+                        time; without it the window runs on the real clock and step and
+                        wait answer once that much real time has passed
   --size WxH            window size in pixels, portrait (default 540x960)
   --scene NAME          the scene to open first
   --seed N              deterministic random numbers (tests, replays)
@@ -98,7 +100,6 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
         error = "unknown option " + o.unknown.front();
         return false;
     }
-    if (o.automation && !o.headless) o.headless = true; // the driver always runs on virtual time
     return true;
 }
 

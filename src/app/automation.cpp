@@ -13,6 +13,7 @@ namespace app {
 
 using engine::Engine;
 using engine::Log;
+using engine::Ref;
 using engine::SceneObject;
 using engine::Vec2;
 using Json = nlohmann::json;
@@ -75,12 +76,78 @@ Json AutomationDriver::Handle(const std::string& line) {
     }
 }
 
+namespace {
+std::string AnswerLine(const Json& answer) {
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+bool Blank(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+} // namespace
+
 void AutomationDriver::Run(std::istream& in, std::ostream& out) {
     std::string line;
     while (!quit_ && std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        out << Handle(line).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        if (Blank(line)) continue;
+        out << AnswerLine(Handle(line)) << '\n';
         out.flush();
+    }
+}
+
+double AutomationDriver::WallClock() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<Json> AutomationDriver::PollPending() {
+    if (!pending_) return std::nullopt;
+    if (pending_->done()) {
+        Json answer = pending_->answer();
+        pending_.reset();
+        return answer;
+    }
+    if (pending_->timesOut && WallClock() > pending_->deadline) {
+        Json answer{{"ok", false},
+                    {"error", "timed out"},
+                    {"frames", engine::Time::frameCount() - pending_->startFrame}};
+        pending_.reset();
+        return answer;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- live mode
+
+LiveAutomation::LiveAutomation(AutomationDriver& driver, std::function<void(const std::string&)> answer)
+    : driver_(driver), answer_(std::move(answer)) {
+    driver_.SetLive(true);
+}
+
+void LiveAutomation::Push(std::string line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+}
+
+void LiveAutomation::EndOfInput() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+}
+
+void LiveAutomation::Frame() {
+    if (auto answer = driver_.PollPending()) answer_(AnswerLine(*answer));
+    while (!driver_.HasPending() && !driver_.quit()) {
+        std::string line;
+        {
+            std::lock_guard lock(mutex_);
+            if (lines_.empty()) {
+                if (ended_) driver_.Handle(R"({"cmd":"quit"})"); // end of input quits, as headless
+                return;
+            }
+            line = std::move(lines_.front());
+            lines_.pop_front();
+        }
+        if (Blank(line)) continue;
+        Json answer = driver_.Handle(line);
+        if (!driver_.HasPending()) answer_(AnswerLine(answer));
     }
 }
 
@@ -133,6 +200,26 @@ Json AutomationDriver::Dispatch(const Json& cmd) {
 
 Json AutomationDriver::Step(const Json& cmd) {
     double seconds = 0, frames = 0;
+    auto answer = [] {
+        return Json{{"ok", true}, {"time", engine::Time::time()}, {"frame", engine::Time::frameCount()}};
+    };
+    if (live_) {
+        Pending p;
+        if (NumberField(cmd, "frames", frames)) {
+            if (frames < 0 || frames > MAX_STEP_SECONDS * 60) return Fail("'frames' out of range");
+            const uint64_t until = engine::Time::frameCount() + static_cast<uint64_t>(frames);
+            p.done = [until] { return engine::Time::frameCount() >= until; };
+        } else if (NumberField(cmd, "seconds", seconds)) {
+            if (seconds < 0 || seconds > MAX_STEP_SECONDS) return Fail("'seconds' out of range");
+            const double until = WallClock() + seconds;
+            p.done = [until] { return WallClock() >= until; };
+        } else {
+            return Fail("step needs 'seconds' or 'frames'");
+        }
+        p.answer = answer;
+        pending_ = std::move(p);
+        return nullptr;
+    }
     if (NumberField(cmd, "frames", frames)) {
         if (frames < 0 || frames > MAX_STEP_SECONDS * 60) return Fail("'frames' out of range");
         engine_.StepFrames(static_cast<int>(frames));
@@ -142,7 +229,7 @@ Json AutomationDriver::Step(const Json& cmd) {
     } else {
         return Fail("step needs 'seconds' or 'frames'");
     }
-    return Json{{"ok", true}, {"time", engine::Time::time()}, {"frame", engine::Time::frameCount()}};
+    return answer();
 }
 
 namespace {
@@ -172,7 +259,7 @@ Json AutomationDriver::WaitFor(const Json& cmd) {
     NumberField(cmd, "timeout", timeout);
     const uint64_t from = Log::LastSeq();
     const auto start = std::chrono::steady_clock::now();
-    auto met = [&] {
+    auto met = [this, byLog, byText, logFragment, path, text, from] {
         if (byLog && Log::Contains(logFragment, from)) return true;
         if (byText) {
             const SceneObject* o = Resolve(path);
@@ -180,6 +267,20 @@ Json AutomationDriver::WaitFor(const Json& cmd) {
         }
         return false;
     };
+    if (live_) {
+        Pending p;
+        p.startFrame = engine::Time::frameCount();
+        p.done = met;
+        p.timesOut = true;
+        p.deadline = WallClock() + timeout;
+        p.answer = [startFrame = p.startFrame] {
+            return Json{{"ok", true},
+                        {"frames", engine::Time::frameCount() - startFrame},
+                        {"time", engine::Time::time()}};
+        };
+        pending_ = std::move(p);
+        return nullptr;
+    }
     uint64_t frames = 0;
     while (!met()) {
         const double elapsed =
@@ -232,10 +333,22 @@ Json AutomationDriver::Pointer(const Json& cmd, const std::string& kind) {
         engine_.QueuePointer(
             {kind == "press" ? engine::PointerAction::Down : engine::PointerAction::Up, 0, p});
     }
-    engine_.StepFrames(1); // the input phase of the next frame delivers it
     Json out{{"ok", true}, {"x", p.x}, {"y", p.y}};
     out["hit"] = hit ? Json(hit->Path()) : Json(nullptr);
-    return out;
+    return AfterNextFrame(std::move(out)); // the input phase of the next frame delivers it
+}
+
+Json AutomationDriver::AfterNextFrame(Json answer) {
+    if (!live_) {
+        engine_.StepFrames(1);
+        return answer;
+    }
+    Pending p;
+    const uint64_t until = engine::Time::frameCount() + 1;
+    p.done = [until] { return engine::Time::frameCount() >= until; };
+    p.answer = [answer = std::move(answer)] { return answer; };
+    pending_ = std::move(p);
+    return nullptr;
 }
 
 Json AutomationDriver::Type(const Json& cmd) {
@@ -249,6 +362,15 @@ Json AutomationDriver::Type(const Json& cmd) {
     // Typing goes where a player's keyboard would: into the focused field.
     field->ActivateInputField();
     engine::TypeText(engine_, text);
+    if (live_) {
+        Ref<engine::InputField> f(field);
+        Pending p;
+        const uint64_t until = engine::Time::frameCount() + 1;
+        p.done = [until] { return engine::Time::frameCount() >= until; };
+        p.answer = [f] { return f ? Json{{"ok", true}, {"text", f->text()}} : Fail("the field has gone"); };
+        pending_ = std::move(p);
+        return nullptr;
+    }
     engine_.StepFrames(1);
     return Json{{"ok", true}, {"text", field->text()}};
 }

@@ -1,14 +1,21 @@
 // The automation driver: one JSON command per input line, exactly one JSON answer line per
 // command, so a person or a script can use the app with no display. Time is virtual: it
 // moves only when a command steps it.
+//
+// In live mode the app's own frame loop runs (the window, on the real clock) and the driver
+// takes its commands between frames: "step" answers once that much time or that many frames
+// have passed, "wait" once its condition holds, and a tap is delivered by the next frame.
 #pragma once
 
 #include "engine/engine.h"
 #include "engine/platform.h"
 
+#include <deque>
 #include <functional>
 #include <istream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,6 +31,12 @@ public:
     void Run(std::istream& in, std::ostream& out);
     bool quit() const { return quit_; }
 
+    // Live mode (see above). A step or wait leaves the command pending: Handle then returns
+    // null, and PollPending gives the answer in the frame where it is done.
+    void SetLive(bool on) { live_ = on; }
+    bool HasPending() const { return pending_.has_value(); }
+    std::optional<nlohmann::json> PollPending();
+
     // The tree (or the subtree at `path`) as the dump command shows it.
     static nlohmann::json DumpObject(const engine::SceneObject& o);
 
@@ -38,6 +51,8 @@ private:
     Json WaitFor(const Json& cmd);
     Json Pointer(const Json& cmd, const std::string& kind);
     Json Type(const Json& cmd);
+    // The answer now, after stepping a frame (headless); or pending until the next frame (live).
+    Json AfterNextFrame(Json answer);
     Json Dump(const Json& cmd);
     Json Logs(const Json& cmd);
     Json Call(const Json& cmd);
@@ -46,10 +61,38 @@ private:
     engine::SceneObject* Resolve(const std::string& path) const;
     bool PointOf(const Json& cmd, engine::Vec2& p, std::string& error) const;
 
+    static double WallClock();
+
     engine::Engine& engine_;
     std::shared_ptr<engine::RecordingActivity> activity_;
     uint64_t logCursor_;
     bool quit_ = false;
+    bool live_ = false;
+    struct Pending {
+        std::function<bool()> done; // the step is over or the condition holds
+        double deadline = 0;        // wall-clock seconds; a wait times out there
+        bool timesOut = false;
+        uint64_t startFrame = 0;
+        std::function<nlohmann::json()> answer; // the answer once done
+    };
+    std::optional<Pending> pending_;
+};
+
+// Runs the driver in live mode: lines come from any thread, answers go out from the main
+// thread, and Frame (a frame service) takes the next line whenever no command is pending.
+class LiveAutomation {
+public:
+    LiveAutomation(AutomationDriver& driver, std::function<void(const std::string&)> answer);
+    void Push(std::string line); // any thread
+    void EndOfInput();           // any thread: quits once the lines before it are answered
+    void Frame();                // main thread, once per frame
+
+private:
+    AutomationDriver& driver_;
+    std::function<void(const std::string&)> answer_;
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
 };
 
 } // namespace app

@@ -14,6 +14,8 @@
 #include "scenes/scenes.h"
 
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace app {
 
@@ -65,16 +67,47 @@ nlohmann::json PrefsAsJson() {
     return out;
 }
 
-int RunAutomation(engine::Engine& eng, const AppOptions& opts) {
-    AutomationDriver driver(eng);
+// The driver's hooks into the stored settings and the software renderer.
+void EquipDriver(AutomationDriver& driver, engine::Engine& eng, const AppOptions& opts) {
     driver.prefsProvider = PrefsAsJson;
     driver.screenshotter = [&eng, &opts](const std::string& file, std::string& error) {
         if (engine::RenderToPng(eng, file, opts.width, opts.height)) return true;
         error = "could not write '" + file + "'";
         return false;
     };
+}
+
+int RunAutomation(engine::Engine& eng, const AppOptions& opts) {
+    AutomationDriver driver(eng);
+    EquipDriver(driver, eng, opts);
     driver.Run(std::cin, std::cout);
     return 0;
+}
+
+// The driver beside the window: a thread reads standard input, the frame loop takes the
+// commands. The reader may still be blocked on input when the window closes; it owns its
+// share of the queue and the process ends without waiting for it.
+int RunLiveAutomation(engine::Engine& eng, const AppOptions& opts, const engine::WindowOptions& window) {
+    AutomationDriver driver(eng);
+    EquipDriver(driver, eng, opts);
+    auto live = std::make_shared<LiveAutomation>(driver, [](const std::string& line) {
+        std::cout << line << '\n';
+        std::cout.flush();
+    });
+    std::weak_ptr<LiveAutomation> feed = live;
+    std::thread([feed] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (auto l = feed.lock())
+                l->Push(std::move(line));
+            else
+                return;
+        if (auto l = feed.lock()) l->EndOfInput();
+    }).detach();
+    const int service = eng.AddFrameService([live] { live->Frame(); });
+    const int status = engine::RunWindow(eng, window);
+    eng.RemoveFrameService(service);
+    return status;
 }
 
 } // namespace
@@ -109,14 +142,16 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
 
     // 3. Run it.
     int status = 0;
-    if (opts.automation) {
+    engine::WindowOptions w;
+    w.width = opts.width;
+    w.height = opts.height;
+    if (opts.automation && opts.headless) {
         status = RunAutomation(eng, opts);
+    } else if (opts.automation) {
+        status = RunLiveAutomation(eng, opts, w);
     } else if (opts.headless) {
         eng.StepFrames(opts.frames);
     } else {
-        engine::WindowOptions w;
-        w.width = opts.width;
-        w.height = opts.height;
         status = engine::RunWindow(eng, w);
     }
     engine::Prefs::Save();
