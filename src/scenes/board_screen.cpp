@@ -67,6 +67,30 @@ struct LayoutNoise {
     }
 };
 
+// The Mania queue and the dice picker share the strip under the board. When a seat that
+// picks its number plays Mania both are up: then they stand one above the other, smaller.
+class BottomPanels : public Component {
+public:
+    const char* TypeName() const override { return "BottomPanels"; }
+    Ref<SceneObject> mania, picker;
+    void Update() override {
+        if (!mania || !picker) return;
+        const bool both = mania->activeSelf() && picker->activeSelf();
+        if (both == stacked_ && laidOut_) return;
+        stacked_ = both;
+        laidOut_ = true;
+        mania->SetLocalScale(both ? STACKED_SCALE : 1.0f);
+        picker->SetLocalScale(both ? STACKED_SCALE : 1.0f);
+        mania->rectTransform()->anchoredPosition = {0, both ? -902.0f : -860.0f};
+        picker->rectTransform()->anchoredPosition = {0, both ? -796.0f : -860.0f};
+    }
+
+private:
+    static constexpr float STACKED_SCALE = 0.6f;
+    bool stacked_ = false;
+    bool laidOut_ = false;
+};
+
 } // namespace
 
 void BuildTopBar(Parts& p) {
@@ -192,6 +216,9 @@ void BuildBoardOverlays(Parts& p) {
             true);
     picker->gameObject().SetActive(false);
     p.gm->advancedDicePanel = &picker->gameObject();
+    auto* bottom = p.canvas->AddComponent<BottomPanels>();
+    bottom->mania = m;
+    bottom->picker = &picker->gameObject();
 
     // Confetti that falls over the screen on a win.
     SceneObject* confetti = MakeRectObject(p.canvas, "Confetti", {1080, 1920});
