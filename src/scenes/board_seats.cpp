@@ -37,7 +37,7 @@ SceneObject* Badge(SceneObject* parent, const std::string& name, const std::stri
     Image* pill = MakeImage(parent, name, art::Card(fill, Color(1, 1, 1, 0.8f), 0.5f), Color::White());
     pill->raycastTarget = false;
     pill->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, at, size);
-    Text* t = MakeText(&pill->gameObject(), "Text", text, 17, Color::White(), TextAnchor::MiddleCenter, true);
+    Text* t = MakeText(&pill->gameObject(), "Text", text, 20, Color::White(), TextAnchor::MiddleCenter, true);
     t->gameObject().rectTransform()->Stretch();
     t->bestFit = true;
     t->minFontSize = 11;
@@ -64,7 +64,7 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     pulse->defaultState = "Turn";
     pulse->SetEnabled(false);
 
-    // Group 0: avatar, name, id, hearts, then the look (initials, badges, turn ring).
+    // Group 0: avatar, name, id, hearts, then the look (initials, turn ring, badges).
     Image* card = MakeImage(panel, "Info", art::Card(art::CARD, pal.base.WithAlpha(0.9f)), Color::White());
     card->raycastTarget = false;
     SceneObject* info = &card->gameObject();
@@ -89,8 +89,6 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     ini->avatar = avatar;
     ini->name = name;
     ini->disc = disc;
-    Badge(info, "BotBadge", "BOT", Color::Rgb(0x546e7a), {X(seat, -54), -52}, {66, 26});
-    Badge(info, "ChoosesDiceBadge", "PICKS DICE", Color::Rgb(0x8e24aa), {X(seat, -54), 56}, {100, 26});
     Image* ring = MakeImage(info, "TimerRing", art::Ring(art::GOLD, 0.09f), Color::White());
     ring->raycastTarget = false;
     ring->type = Image::Type::Filled;
@@ -99,6 +97,10 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     ring->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {X(seat, -54), 2}, {116, 116});
     ring->gameObject().SetActive(false);
     p.gm->timerImage[static_cast<size_t>(seat)] = ring;
+    // The marks of a computer player and of a seat that picks its number come last, so that
+    // nothing on the panel (the turn ring included) is ever drawn over them.
+    Badge(info, "BotBadge", "BOT", Color::Rgb(0x546e7a), {X(seat, -54), -54}, {76, 30});
+    Badge(info, "ChoosesDiceBadge", "PICKS DICE", Color::Rgb(0x8e24aa), {X(seat, -54), 58}, {116, 30});
 
     // Group 1: the score, its label at child 1.
     SceneObject* score = MakeRectObject(panel, "Score", {130, 40});
