@@ -113,6 +113,8 @@ void ApplyMatchFlags(const MatchFlags& flags) {
     GameManager::onlineMultiPlay = !flags.offline;
     GameManager::ApplyModeString(flags.mode);
     GameManager::PoolValue = flags.pool;
+    // Without a lobby the pool is split the lobby's way, so the winner's row shows a prize.
+    GameManager::DistributedPrize = GameManager::PrizeSplit(flags.pool, flags.players);
     GameManager::isAdvancedDice = !flags.advancedDiceSeats.empty();
     GameManager::playerAdvancedDice = {};
     for (int seat : flags.advancedDiceSeats)

@@ -100,6 +100,11 @@ void GameManager::RestoreSettings() {
     playerAdvancedDice = s.playerAdvancedDice;
 }
 
+std::array<float, 4> GameManager::PrizeSplit(float pool, int players) {
+    if (players == 2) return {pool, 0, 0, 0};
+    return {pool * 0.5f, pool * 0.2f, pool * 0.2f, 0};
+}
+
 void GameManager::ApplyModeString(std::string_view mode) {
     std::string m(mode);
     std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return std::tolower(c); });

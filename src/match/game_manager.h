@@ -61,6 +61,9 @@ public:
     // The mode text's flags, the same way for every writer: lower-cased, "onetoken" sets
     // isOneToken, "mania", "turbo" or "quick" set isMania, "timer" sets onlineMultiPlayTimer.
     static void ApplyModeString(std::string_view mode);
+    // The usual prize by place for a pool: two players, all of it to the first; otherwise
+    // 50 %, 20 %, 20 % and nothing to places 1 to 4.
+    static std::array<float, 4> PrizeSplit(float pool, int players);
     // Values the board cannot play (GameType 5, a negative pool) become the defaults, with a
     // warning.
     static void NormaliseSettings();

@@ -6,6 +6,8 @@
 #include "match/game_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -55,6 +57,12 @@ TEST_P(MatchFlagsTest, FillTheMatchSettings) {
     EXPECT_EQ(GameManager::isAdvancedDice, c.advanced);
     EXPECT_EQ(GameManager::playerAdvancedDice, c.chooses);
     EXPECT_EQ(GameManager::PoolValue, c.pool);
+    // The pool is split by place: all to the first of two, else half and two fifths.
+    const std::array<float, 4> split = c.players == 2
+                                           ? std::array<float, 4>{c.pool, 0, 0, 0}
+                                           : std::array<float, 4>{c.pool / 2, c.pool / 5, c.pool / 5, 0};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(GameManager::DistributedPrize[i], split[i]) << "place " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
