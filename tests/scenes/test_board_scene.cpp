@@ -106,4 +106,33 @@ TEST_F(BoardTest, TheSeatColoursFollowTheBoardsMode) {
     }
 }
 
+// Nothing on the screen covers what a player must be able to read: the computer and picking
+// marks are drawn after everything else on their panel, and in Mania with a picking seat the
+// queue panel and the picker stand apart, both on the screen and clear of the seat panels.
+TEST_F(BoardTest, MarksAndBottomPanelsAreNeverCovered) {
+    GameManager::ApplyModeString("mania");
+    GameManager::isAdvancedDice = true;
+    GameManager::playerAdvancedDice = {1, 0, 0, 0};
+    StartMatch();
+    eng->StepFrames(2);
+    for (int seat = 0; seat < 4; ++seat) {
+        const engine::SceneObject* info =
+            Find(("Canvas/PlayerHolder/Player" + std::to_string(seat) + "/Info").c_str());
+        ASSERT_NE(info, nullptr);
+        const size_t n = info->ChildCount();
+        EXPECT_EQ(info->GetChild(n - 2)->name, "BotBadge") << seat;
+        EXPECT_EQ(info->GetChild(n - 1)->name, "ChoosesDiceBadge") << seat;
+    }
+    engine::SceneObject* mania = Find("Canvas/ManiaUI");
+    engine::SceneObject* picker = Find("Canvas/DicePicker");
+    ASSERT_TRUE(mania->activeInHierarchy());
+    ASSERT_TRUE(picker->activeInHierarchy());
+    const engine::Rect m = mania->rectTransform()->WorldRect();
+    const engine::Rect p = picker->rectTransform()->WorldRect();
+    const engine::Rect seat0 = Find("Canvas/PlayerHolder/Player0/Info")->rectTransform()->WorldRect();
+    EXPECT_LE(m.y + m.h, p.y) << "the queue sits below the picker";
+    EXPECT_LE(p.y + p.h, seat0.y) << "and both below the seat panels";
+    EXPECT_GE(m.y, 0.0f) << "on the screen";
+}
+
 } // namespace
