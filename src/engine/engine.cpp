@@ -51,6 +51,13 @@ Engine::~Engine() {
 
 void Engine::Tick() {
     g_current = this;
+    // In the background a phone runs no frames: the game's time stands still and nothing of the
+    // scene runs. Only the frame services do (the automation driver, the quit check), and work
+    // handed over by other threads waits for the way back.
+    if (background_) {
+        RunFrameServices();
+        return;
+    }
     inTick_ = true;
 
     // 1. Time: the clock's step since the last frame, capped so a long stall does not
@@ -68,13 +75,7 @@ void Engine::Tick() {
     // 2. Services that bring outside events onto the main thread: the main-thread queue
     //    (work handed over by other threads), then HTTP completions, socket queues and the like.
     MainThreadQueue::Main().Drain();
-    {
-        std::vector<std::function<void()>> services;
-        for (auto& [id, fn] : services_)
-            services.push_back(fn);
-        for (auto& fn : services)
-            fn();
-    }
+    RunFrameServices();
 
     // 3. Pointer input: presses, releases and clicks on the topmost raycast target.
     ProcessInput();
@@ -775,9 +776,20 @@ void Engine::ProcessTriggers() {
 
 // ---------------------------------------------------------------- application state
 
+void Engine::RunFrameServices() {
+    std::vector<std::function<void()>> services;
+    for (auto& [id, fn] : services_)
+        services.push_back(fn);
+    for (auto& fn : services)
+        fn();
+}
+
 void Engine::SetBackground(bool inBackground) {
     if (background_ == inBackground) return;
     background_ = inBackground;
+    // The first frame back is an ordinary frame: the time away is not one long frame step.
+    // (Whoever must count it reads the real clock, as the match clock does.)
+    if (!inBackground) lastClock_ = clock_->Now();
     g_current = this;
     std::vector<Ref<Component>> comps;
     for (Component* c : components_)

@@ -100,6 +100,8 @@ public:
     SceneObject* RaycastAt(Vec2 canvasPoint) const;
 
     // ---- application state
+    // Tells every component (OnApplicationPause). While in the background Tick runs only the
+    // frame services: no game time passes and no component runs, as on a phone.
     void SetBackground(bool inBackground);
     bool InBackground() const { return background_; }
     bool quitRequested = false;
@@ -126,6 +128,7 @@ private:
     void RunUpdates();
     void RunRoutines(RoutinePhase phase);
     void ProcessInput();
+    void RunFrameServices();
     void ProcessTriggers();
     void ProcessDestroys();
     void DestroyObjectNow(SceneObject* obj);

@@ -62,13 +62,13 @@ public:
             HandleKey(ev.key.keysym);
             break;
         case SDL_WINDOWEVENT:
+            // A minimised or hidden window is the app in the background; a window that only
+            // lost the focus is still on screen and plays on.
             switch (ev.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
                 engine_.SetBackground(true);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SHOWN:
                 engine_.SetBackground(false);
@@ -199,10 +199,17 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     bool open = true;
     while (open && !engine.quitRequested) {
         SDL_Event ev;
+        // In the background there are no frames to pace: wait for the way back, waking a few
+        // times a second for the frame services (a driver's commands, the quit check).
+        if (engine.InBackground() && SDL_WaitEventTimeout(&ev, 100)) open = input.Handle(ev);
         while (open && SDL_PollEvent(&ev))
             open = input.Handle(ev);
         if (!open) break;
         engine.Tick();
+        if (engine.InBackground()) {
+            due = SDL_GetPerformanceCounter();
+            continue;
+        }
         const int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
         const Uint64 period = freq / static_cast<Uint64>(fps);
         due += period;

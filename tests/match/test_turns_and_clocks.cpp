@@ -100,9 +100,14 @@ TEST_P(Away, TimeInTheBackgroundCountsAgainstTheMatchClock) {
     GameManager::GameTime = 0.25f; // 15 s
     StartMatch();
     eng->SetBackground(true);
+    const double gameTime = engine::Time::time();
+    const int turn = gm().currentTurnIndex;
     eng->Step(c.away);
+    EXPECT_EQ(engine::Time::time(), gameTime) << "no frames run in the background";
+    EXPECT_EQ(gm().currentTurnIndex, turn);
     eng->SetBackground(false);
     eng->StepFrames(1);
+    EXPECT_LT(engine::Time::time() - gameTime, 0.05) << "the time away is not one long frame";
     EXPECT_EQ(gm().timerTxt->text, c.clock);
     EXPECT_EQ(ui().ComeBackOverPanel->activeSelf(), c.comeBackPanel);
     EXPECT_EQ(ui().WarningBackgroundPanel->activeSelf(), !c.comeBackPanel);
