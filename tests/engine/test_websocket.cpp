@@ -205,7 +205,7 @@ TEST_F(WebSocketTest, TlsVerifiesTheCertificateAndTheHostName) {
     ASSERT_TRUE(Pump(ws.get(), [&] { return ok.Has("msg:over tls"); }));
 
     // Not trusted at all, and trusted but issued for another name: both refused before any upgrade.
-    WsTestServer otherName({true, ruvi_test::MakeWsCertificate("DNS:game.example")});
+    WsTestServer otherName({true, ruvi_test::MakeSelfSignedCertificate("DNS:game.example")});
     struct Case {
         WsTestServer* server;
         std::string ca;

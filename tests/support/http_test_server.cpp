@@ -1,18 +1,16 @@
 #include "http_test_server.h"
 
+#include "test_certificate.h"
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <gtest/gtest.h>
 
@@ -165,37 +163,13 @@ int ClosedPort() {
 
 TlsFiles WriteSelfSignedCertificate(const std::string& dir) {
     TlsFiles files{dir + "/cert.pem", dir + "/key.pem"};
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-        X509_add_ext(cert, ext, -1);
-        X509_EXTENSION_free(ext);
-    }
-    X509_sign(cert, key, EVP_sha256());
-    if (FILE* f = std::fopen(files.cert.c_str(), "w")) {
-        PEM_write_X509(f, cert);
-        std::fclose(f);
-    }
-    if (FILE* f = std::fopen(files.key.c_str(), "w")) {
-        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(f);
-    }
-    X509_free(cert);
-    EVP_PKEY_free(key);
+    const PemCertificate pem = MakeSelfSignedCertificate("IP:127.0.0.1,DNS:localhost");
+    for (const auto& [path, text] :
+         {std::pair{&files.cert, &pem.certPem}, std::pair{&files.key, &pem.keyPem}})
+        if (FILE* f = std::fopen(path->c_str(), "w")) {
+            std::fwrite(text->data(), 1, text->size(), f);
+            std::fclose(f);
+        }
     return files;
 }
 

@@ -3,6 +3,8 @@
 // (whole, fragmented or binary), drops or closes connections, and can stop answering.
 #pragma once
 
+#include "test_certificate.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,14 +12,6 @@
 #include <vector>
 
 namespace ruvi_test {
-
-struct WsCertificate {
-    std::string certPem;
-    std::string keyPem;
-};
-// A self-signed P-256 certificate (its own trust anchor) with the given subject alternative
-// names, e.g. "IP:127.0.0.1,DNS:localhost".
-WsCertificate MakeWsCertificate(const std::string& subjectAltNames);
 
 struct WsReceived {
     int connection = 0; // 1-based, in the order the upgrades were accepted
@@ -36,7 +30,7 @@ class WsTestServer {
 public:
     struct Options {
         bool tls = false;
-        WsCertificate certificate; // TLS; the loopback certificate when empty
+        PemCertificate certificate; // TLS; the loopback certificate when empty
     };
 
     WsTestServer();
