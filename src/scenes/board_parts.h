@@ -47,5 +47,8 @@ void BuildLoadingPanel(Parts& p);
 // A Once or PingPong tween state, shortened for the builders.
 engine::AnimatorState Tween(const std::string& name, float duration, engine::AnimatorState::Loop loop,
                             engine::Ease ease = engine::Ease::InOutSine);
+// An animator on `o` whose default state swells it from scale `from` to `to` and back.
+engine::Animator* AddScalePulse(engine::SceneObject& o, const std::string& name, float duration, float from,
+                                float to);
 
 } // namespace scenes::board

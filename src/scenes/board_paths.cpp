@@ -81,12 +81,7 @@ PlayerPiece* MakePawn(Parts& p, SceneObject* home, PawnColour colour, int seat, 
     Image* marker = MakeImage(o, "Marker", art::PawnMarker(), Color::White());
     marker->raycastTarget = false;
     marker->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {80, 80});
-    auto* pulse = marker->gameObject().AddComponent<Animator>();
-    AnimatorState ps = Tween("Pulse", 0.5f, AnimatorState::Loop::PingPong);
-    ps.fromScale = Vec2{0.92f, 0.92f};
-    ps.toScale = Vec2{1.22f, 1.22f};
-    pulse->AddState(ps);
-    pulse->defaultState = "Pulse";
+    AddScalePulse(marker->gameObject(), "Pulse", 0.5f, 0.92f, 1.22f);
     marker->gameObject().SetActive(false);
 
     Image* body = MakeImage(o, "Body", art::PawnBody(colour), Color::White());

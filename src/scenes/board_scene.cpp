@@ -36,6 +36,16 @@ AnimatorState Tween(const std::string& name, float duration, AnimatorState::Loop
     return s;
 }
 
+Animator* AddScalePulse(SceneObject& o, const std::string& name, float duration, float from, float to) {
+    auto* pulse = o.AddComponent<Animator>();
+    AnimatorState s = Tween(name, duration, AnimatorState::Loop::PingPong);
+    s.fromScale = Vec2{from, from};
+    s.toScale = Vec2{to, to};
+    pulse->AddState(s);
+    pulse->defaultState = name;
+    return pulse;
+}
+
 namespace {
 
 void BuildBoardScene(Engine& e) {

@@ -56,13 +56,7 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     SceneObject* panel = &glow->gameObject();
     panel->rectTransform()->SetAnchor({0.5f, 0.5f}, CardPosition(seat), {CARD_W + 22, CARD_H + 22});
     glow->SetEnabled(false);
-    auto* pulse = panel->AddComponent<Animator>();
-    AnimatorState ps = Tween("Turn", 0.6f, AnimatorState::Loop::PingPong);
-    ps.fromScale = Vec2{1, 1};
-    ps.toScale = Vec2{1.025f, 1.025f};
-    pulse->AddState(ps);
-    pulse->defaultState = "Turn";
-    pulse->SetEnabled(false);
+    AddScalePulse(*panel, "Turn", 0.6f, 1, 1.025f)->SetEnabled(false);
 
     // Group 0: avatar, name, id, hearts, then the look (initials, turn ring, badges).
     Image* card = MakeImage(panel, "Info", art::Card(art::CARD, pal.base.WithAlpha(0.9f)), Color::White());
@@ -156,12 +150,7 @@ RollingDice* MakeDie(Parts& p, const std::string& name, int seat, Color colour, 
     Image* marker = MakeImage(o, "TurnMarker", art::DieTurnRing(colour), Color::White());
     marker->raycastTarget = false;
     marker->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {146, 146});
-    auto* beat = marker->gameObject().AddComponent<Animator>();
-    AnimatorState b = Tween("Beat", 0.45f, AnimatorState::Loop::PingPong);
-    b.fromScale = Vec2{0.96f, 0.96f};
-    b.toScale = Vec2{1.08f, 1.08f};
-    beat->AddState(b);
-    beat->defaultState = "Beat";
+    AddScalePulse(marker->gameObject(), "Beat", 0.45f, 0.96f, 1.08f);
     marker->gameObject().SetActive(false);
     // An online die is an empty slot until its seat is to roll.
     face->gameObject().SetActive(shared);
