@@ -41,10 +41,14 @@ void UIManager::QuitGame() {
 }
 
 void UIManager::quitOnlineMultiPlay() {
+    LeaveOnlineMatch("[UIManager] leave-game event emitted to server before disconnect.");
+}
+
+void UIManager::LeaveOnlineMatch(const char* emittedLine) {
     // The leave message goes out before the close, and both before the scene changes.
     if (IMatchLink* link = IMatchLink::Current()) {
         link->EmitLeaveGame();
-        Log::Info("[UIManager] leave-game event emitted to server before disconnect.");
+        Log::Info(emittedLine);
         link->CloseSocket();
     }
     PlayClick();
@@ -59,15 +63,7 @@ void UIManager::SpeciallyQuitGame() {
 }
 
 void UIManager::SpeciallyquitOnlineMultiPlay() {
-    if (IMatchLink* link = IMatchLink::Current()) {
-        link->EmitLeaveGame();
-        Log::Info("[UIManager] leave-game event emitted (SpeciallyQuit) before disconnect.");
-        link->CloseSocket();
-    }
-    PlayClick();
-    OpenDeeplink(GameManager::GameId, ShortestDecimal(wonAmount), "leave");
-    GameManager::gameEnd = true;
-    gameObject().engine().LoadScene("PelmoHome");
+    LeaveOnlineMatch("[UIManager] leave-game event emitted (SpeciallyQuit) before disconnect.");
     Log::Info(std::string("GameManager GameEnd == ") + (GameManager::gameEnd ? "True" : "False"));
 }
 

@@ -98,6 +98,8 @@ public:
     std::string lastHandOff;
 
 private:
+    // Leave-game to the server (logging `emittedLine`), close, hand-off "leave", then "PelmoHome".
+    void LeaveOnlineMatch(const char* emittedLine);
     engine::Routine FillImage();
     engine::Routine GameOverRoutine(std::string message);
     engine::Routine WarningRoutine();
