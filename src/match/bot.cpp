@@ -64,16 +64,15 @@ PlayerPiece* RollingDice::GetSmartBotPawn(const std::vector<PlayerPiece*>& movab
 
 Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath) {
     const bool online = GameManager::onlineMultiPlay;
-    // 1. The die shows that the bot is on turn; now and then an online bot dozes off and
-    //    lets its turn timer run out.
+    // 1. The die shows that the bot is on turn. It takes no taps: the bot rolls it. Our bots
+    //    are marked as computer players, so they never miss a turn on purpose to look human.
     if (online) {
         if (SceneObject* marker = Child(1)) marker->SetActive(true);
         if (auto* img = gameObject().GetComponent<Image>(); img && OriginalSprite)
             img->sprite = OriginalSprite;
         if (SceneObject* holder = Child(0)) holder->SetActive(true);
-        SetButtonsInteractable(true);
-        if (Random::Global().UniformInt(1, 100) == 37) co_return;
     }
+    SetButtonsInteractable(false);
     std::vector<Ref<PlayerPiece>> pieces(playerPiecesBot.begin(), playerPiecesBot.end());
     auto present = [&pieces] {
         std::vector<PlayerPiece*> out;
@@ -88,6 +87,8 @@ Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, i
         if (SceneObject* marker = Child(1)) marker->SetActive(false);
     SetRollingAnimation(true);
     co_await Wait(0.9);
+    // A pawn of the bot's that is still being sent home gets there before the number counts.
+    co_await WaitUntil([this, colorPath] { return SeatPawnsStill(colorPath); });
     SetRollingAnimation(false);
     if (!GameManager::gm || GameManager::gameEnd) co_return;
 
@@ -101,7 +102,6 @@ Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, i
     // 5. Which pawns may move.
     gm->numOfStepsToMove = n;
     std::vector<PlayerPiece*> movable = OfferMovablePieces(present(), n, false);
-    if (online && Random::Global().UniformInt(1, 100) == 37) co_return;
 
     // 6. Nothing to move: offline the turn passes; online the server or the turn timer passes it.
     if (movable.empty()) {

@@ -1,6 +1,8 @@
-// The turn timer and the match clock. The turn timer gives the seat on turn 10 seconds on its
-// ring; against bots a turn that runs out costs a heart and passes the turn, and a seat without
-// hearts leaves the match. The match clock of a timer match ends it at zero, and time spent in
+// The turn timer and the match clock. On the online board the turn timer gives the seat on turn
+// 10 seconds on its ring; against bots a turn that runs out costs a heart and passes the turn,
+// and a seat without hearts leaves the match. One run at a time, for the seat on turn only: a
+// roll stops it, the offer continues it, a walk stops it and the next turn starts it afresh.
+// Offline nobody is timed. The match clock of a timer match ends it at zero, and time spent in
 // the background counts against it.
 #include "engine/log.h"
 #include "engine/time.h"
@@ -41,8 +43,11 @@ Routine GameManager::StartCountdown() {
         t -= static_cast<float>(Time::time() - before);
     }
 
-    // 4. Time is up.
+    // 4. Time is up, for the seat this run was started for. A run whose turn has already
+    //    passed (or a match that ended meanwhile) must not take a life from whoever is on turn
+    //    now.
     if (ring) ring->gameObject().SetLocalScale(1.0f);
+    if (currentTurnIndex != s || gameEnd) co_return;
     if (AgainstRealPlayers()) {
         Log::Info(match_log::Format(
             "[StartCountdown] Visual timer expired for turn {0} \u2014 online mode, visual only (no "
@@ -84,6 +89,8 @@ SceneObject* GameManager::HeartsOf(int seat) const {
 
 void GameManager::ResetCountDown(bool shouldReset) {
     StopRoutine(timerCountdown);
+    // Offline nobody is timed: no ring, no lost life.
+    if (!TurnTimerRuns()) return;
     if (shouldReset) {
         continueCountdown = false;
         remainingCountdownTime = 0;

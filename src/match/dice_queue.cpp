@@ -100,7 +100,16 @@ bool RollingDice::CountManiaChosenNumber(int n) {
     return false;
 }
 
+bool RollingDice::DrawsTheQueuePanel() const {
+    // Every die shares the one queue panel; it shows the local player's numbers.
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return true;
+    const int own = GameManager::LocalSeat();
+    return gm->DiceOfSeat(own >= 0 ? own : 0) == this;
+}
+
 void RollingDice::UpdateQueueUI() {
+    if (!DrawsTheQueuePanel()) return;
     if (nextDicePreviewImages.empty()) {
         Log::Warning("[MANIA] nextDicePreviewImages is null or empty!");
         return;
@@ -137,7 +146,7 @@ void RollingDice::UpdateQueueUI() {
 }
 
 void RollingDice::UpdateMovesRemainingText() {
-    if (movesRemainingText) movesRemainingText->text = std::to_string(movesRemaining);
+    if (movesRemainingText && DrawsTheQueuePanel()) movesRemainingText->text = std::to_string(movesRemaining);
 }
 
 // ---------------------------------------------------------------- NEXT
@@ -156,6 +165,8 @@ void RollingDice::HandleNextButtonClick() {
     // Every die listens to the one NEXT button; only the die of the seat on turn answers.
     const int seat = GameManager::onlineMultiPlay ? SeatOfDie() : gm->currentTurnIndex;
     if (seat != gm->currentTurnIndex) return;
+    // NEXT is a person's tap: a bot's turn takes no number from it.
+    if (!GameManager::IsLocalHumanSeat(seat)) return;
     // 1.-2. Only when this die may roll, and while moves are left.
     if (!canDiceRoll || GameManager::gameEnd) return;
     if (isManiaQueueMode && movesRemaining <= 0) {
@@ -207,14 +218,17 @@ Routine RollingDice::ExecuteMoveFromQueue(int diceValue) {
     gm->numOfStepsToMove = diceValue;
     Log::Info(match_log::Format("[DICE PANEL] Move pre-selected from queue: {0}", diceValue));
     co_await Wait(0.2);
+    const int turn = gm->currentTurnIndex;
+    co_await WaitUntil([this, turn] { return SeatPawnsStill(turn); });
     gm = GameManager::gm.get();
     if (!gm) co_return;
 
-    // 2. The turn timer goes on; the seat's pawns are offered.
-    gm->ResetCountDown(false);
+    // 2. The seat's pawns are offered; the turn timer goes on while the player chooses.
     std::vector<PlayerPiece*> movable = OfferMovablePieces(PiecesOfSeat(gm->currentTurnIndex), diceValue);
     if (movable.size() == 1 && !GameManager::onlineMultiPlay)
         movable[0]->MakeMove("RollingDice.ExecuteMoveFromQueue");
+    else if (!movable.empty())
+        gm->ResetCountDown(false);
 
     // 3. Nothing to move: the turn passes.
     if (movable.empty()) {

@@ -180,6 +180,14 @@ int GameManager::LocalSeat() {
     return it == playerIds.end() ? -1 : static_cast<int>(it - playerIds.begin());
 }
 
+bool GameManager::IsLocalHumanSeat(int seat) {
+    if (seat < 0 || seat > 3 || !SeatInPlay(seat)) return false;
+    if (!playingWithBots && !onlineMultiPlay) return true;
+    if (playingWithBots) return seat == 0;
+    const int own = LocalSeat();
+    return seat == (own >= 0 ? own : 0);
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void GameManager::Awake() {

@@ -78,6 +78,11 @@ public:
     static int LocalSeat();
     // Against real players on the game server (not bots, not offline).
     static bool AgainstRealPlayers() { return onlineMultiPlay && !playingWithBots; }
+    // A seat played by a person at this device: every seat in play in pass-and-play, seat 0
+    // against bots, the device's own seat against real players.
+    static bool IsLocalHumanSeat(int seat);
+    // The turn timer belongs to the online board; offline nobody is timed.
+    static bool TurnTimerRuns() { return onlineMultiPlay; }
 
     // ---- per-match state ----
     int32_t currentTurnIndex = 0;
@@ -169,6 +174,10 @@ public:
 
 private:
     void SetUpSeats(int seatCount);
+    // A bot's display name index, drawn in [first, 84] without repeating one already drawn.
+    int DrawBotNameIndex(int first);
+    std::vector<int> drawnBotNames_;
+    bool namesGiven_ = false; // the names came with the match rather than from the defaults
     void HideSeat(int seat);
     void SetSeatName(int seat, const std::string& name);
     void SetSeatId(int seat, const std::string& id);

@@ -72,6 +72,20 @@ void PathPoint::PawnArrived(PlayerPiece& pawn) {
     // 3. Lay the pawns out by their count.
     const size_t n = multipleObjects.size();
     if (n >= 2 && n <= 5) Spread(n);
+    UpdateProtection();
+}
+
+void PathPoint::UpdateProtection() {
+    // On an unsafe square a pawn is protected exactly while another pawn of its colour stands
+    // there with it; a safe square protects everyone on it.
+    for (auto& ref : multipleObjects) {
+        PlayerPiece* p = ref.get();
+        if (!p) continue;
+        bool partner = isSafeSpot;
+        for (auto& other : multipleObjects)
+            if (other && other.get() != p && other->gameObject().tag == p->gameObject().tag) partner = true;
+        p->cannotKill = partner;
+    }
 }
 
 void PathPoint::PawnLeft(PlayerPiece& pawn) {
@@ -85,16 +99,16 @@ void PathPoint::PawnLeft(PlayerPiece& pawn) {
     const size_t n = multipleObjects.size();
     if (n >= 2 && n <= 4) {
         Spread(n);
-        return;
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            PlayerPiece* p = multipleObjects[k].get();
+            if (!p) continue;
+            p->gameObject().SetLocalPosition(vector3s[k]);
+            p->gameObject().SetLocalScale(1.0f);
+            p->beforeAnimationScale = {1, 1, 1};
+        }
     }
-    for (size_t k = 0; k < n; ++k) {
-        PlayerPiece* p = multipleObjects[k].get();
-        if (!p) continue;
-        p->gameObject().SetLocalPosition(vector3s[k]);
-        p->gameObject().SetLocalScale(1.0f);
-        p->beforeAnimationScale = {1, 1, 1};
-        if (!isSafeSpot) p->cannotKill = false;
-    }
+    UpdateProtection();
 }
 
 void PathPoint::Spread(size_t n) {

@@ -34,6 +34,7 @@ private:
     void PawnArrived(PlayerPiece& pawn);
     void PawnLeft(PlayerPiece& pawn);
     void Spread(size_t count);
+    void UpdateProtection();
 };
 
 class PathObjectsParent : public engine::Component {

@@ -21,20 +21,14 @@ void PlayerPiece::OnTriggerEnter(TriggerArea& other) {
     }
     auto* pawn = other.gameObject().GetComponent<PlayerPiece>();
     if (!pawn) return;
-    if (other.tag() == gameObject().tag) {
-        cannotKill = true;
-        return;
-    }
+    // Two pawns of one colour protect each other; the square they share keeps that up to date.
+    if (other.tag() == gameObject().tag) return;
     // 2. Another colour that can be captured, met by the seat that moves.
     GameManager* gm = GameManager::gm.get();
     if (!gm || pawn->cannotKill || moveNow) return;
     const int mover = GameManager::AgainstRealPlayers() ? lastMovingTurnIndex : gm->currentTurnIndex;
     if (myTurnIndex != mover) return;
     Capture(*pawn);
-}
-
-void PlayerPiece::OnTriggerStay(TriggerArea& other) {
-    if (other.tag() == gameObject().tag && other.gameObject().GetComponent<PlayerPiece>()) cannotKill = true;
 }
 
 void PlayerPiece::Capture(PlayerPiece& other) {

@@ -55,8 +55,14 @@ void PlayerPiece::StepVisual() {
 Routine PlayerPiece::MoveSteps(bool bot) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) co_return;
-    // 1. The offer ends and the walk begins.
+    // 1. The offer ends and the walk begins. The flag falls with the routine, also when the
+    //    walk is cut short.
     ++walksStarted;
+    walking_ = true;
+    struct WalkEnds {
+        PlayerPiece* pawn;
+        ~WalkEnds() { pawn->walking_ = false; }
+    } walkEnds{this};
     MakeMoveStop();
     if (TriggerArea* area = Area()) area->SetEnabled(false);
     numOfStepsToMove = gm->numOfStepsToMove;
@@ -142,6 +148,7 @@ Routine PlayerPiece::MoveSteps(bool bot) {
     gm->updateScore(myTurnIndex);
     if (TriggerArea* area = Area()) area->SetEnabled(true);
     co_await Wait(0.1);
+    walking_ = false;
     EndOfMove(bot);
 }
 

@@ -52,12 +52,14 @@ public:
     bool WantsPointer() const override { return true; }
     void OnPointerClick(const engine::PointerEvent& e) override;
     void OnTriggerEnter(engine::TriggerArea& other) override;
-    void OnTriggerStay(engine::TriggerArea& other) override;
 
     // ---- moves ----
     void MakeMove(const char* caller = "PlayerPiece.MakeMove");
     void MakeMoveStop();
     int GetStepsAlreadyMoved() const { return numberOfStepsAlreadyMoved; }
+    // Standing on its square: not walking and not being sent home. Only such a pawn can be
+    // offered, or its steps would be counted from a square it is about to leave.
+    bool IsStill() const { return !walking_ && !isBeingKilled; }
     static int GetPathLengthForTurnIndex(int seat);
     // Offered for the current roll: selection marker, lift, resting scale recorded.
     void Offer(bool showMarker);
@@ -90,6 +92,7 @@ private:
     void ShowOffered(bool on);
     void Capture(PlayerPiece& other);
     int rolledNumber_ = 0; // the die's number for the current move
+    bool walking_ = false;
 };
 
 // The four colour kinds add nothing; they name what a pawn is in the scene.

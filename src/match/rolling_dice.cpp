@@ -116,11 +116,35 @@ int RollingDice::DrawNumber() {
     return Random::Global().UniformInt(1, 6);
 }
 
+bool RollingDice::SeatPawnsStill(int seat) const {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return true;
+    for (PlayerPiece* p : PresentPieces(gm->GetPiecesForTurn(seat)))
+        if (!p->IsStill()) return false;
+    return true;
+}
+
+bool RollingDice::MayTakeTap() const {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm || GameManager::gameEnd) return false;
+    // A seat's own die rolls only on that seat's turn; the shared die of the offline board
+    // rolls for whoever is on turn. Either way only for a person at this device: a bot's roll
+    // is the bot's, and a tap on its die is nobody's extra roll.
+    const int own = SeatOfDie();
+    const bool shared = own < 0 || gm->rollingDiceMultiPlay[static_cast<size_t>(own)].get() != this;
+    const int seat = shared ? gm->currentTurnIndex : own;
+    return seat == gm->currentTurnIndex && GameManager::IsLocalHumanSeat(seat);
+}
+
 void RollingDice::RollDice() {
     GameManager* gm = GameManager::gm.get();
     if (!gm) return;
-    // 1. The turn timer stops while the die rolls.
-    gm->stopCountdown();
+    // 1. Only for the seat on turn, from a person at this device.
+    if (!MayTakeTap()) {
+        Log::Info(match_log::Format("[DICE] {0}: tap ignored, not a local player's turn on this die.",
+                                    gameObject().name));
+        return;
+    }
 
     // 2. Mania takes the next queued number instead of a roll.
     if ((isManiaQueueMode || GameManager::isMania) && forcedDiceNumber == 0) {
@@ -150,7 +174,8 @@ void RollingDice::RollDice() {
         return;
     }
 
-    // 5. The roll begins.
+    // 5. The roll begins; the turn timer stops while the die rolls.
+    gm->stopCountdown();
     canDiceRoll = false;
     PlayMatchSound(MatchSound::Dice, true);
 
@@ -197,11 +222,12 @@ Routine RollingDice::rollDiceAnim() {
     }
     SetRollingAnimation(true);
 
-    // 2.-3. Half a second later it lands, if the turn is still this one.
+    // 2.-3. Half a second later it lands, if the turn is still this one; a pawn of the seat that
+    //      is still being sent home gets there first, so that it can be offered from home.
     co_await Wait(0.5);
+    co_await WaitUntil([this, turn] { return SeatPawnsStill(turn); });
     gm = GameManager::gm.get();
     if (!gm) co_return;
-    gm->ResetCountDown(false);
     SetRollingAnimation(false);
     gameObject().SetLocalScale(1.0f);
     if (SceneObject* holder = Child(0)) holder->SetActive(true);
@@ -230,8 +256,12 @@ Routine RollingDice::rollDiceAnim() {
             match_log::Format("[rollDiceAnim] No pieces found for TurnIndex {0}!", gm->currentTurnIndex));
     else
         movable = OfferMovablePieces(PresentPieces(pieces), n);
-    // A single movable pawn on the route moves by itself; one at home waits for its tap.
-    if (movable.size() == 1 && !movable[0]->inHome) movable[0]->MakeMove("RollingDice.rollDiceAnim");
+    // A single movable pawn on the route moves by itself; one at home waits for its tap, and
+    // the turn timer goes on while the player chooses.
+    if (movable.size() == 1 && !movable[0]->inHome)
+        movable[0]->MakeMove("RollingDice.rollDiceAnim");
+    else if (!movable.empty())
+        gm->ResetCountDown(false);
 
     // 7. Nothing to move: the turn passes after a moment.
     if (movable.empty()) {
@@ -249,9 +279,9 @@ Routine RollingDice::ForcedRoll(int number) {
     canDiceRoll = false;
     SetRollingAnimation(true);
     co_await Wait(0.9);
+    co_await WaitUntil([this, turn] { return SeatPawnsStill(turn); });
     gm = GameManager::gm.get();
     if (!gm) co_return;
-    gm->ResetCountDown(false);
     SetRollingAnimation(false);
     if (gm->currentTurnIndex != turn) {
         Log::Info("[DICE CONTROL] Turn changed during animation. Aborting.");
@@ -260,7 +290,10 @@ Routine RollingDice::ForcedRoll(int number) {
     ShowFace(number);
     gm->numOfStepsToMove = number;
     std::vector<PlayerPiece*> movable = OfferMovablePieces(PiecesOfSeat(gm->currentTurnIndex), number);
-    if (movable.size() == 1 && !GameManager::onlineMultiPlay) movable[0]->MakeMove("RollingDice.ForcedRoll");
+    if (movable.size() == 1 && !GameManager::onlineMultiPlay)
+        movable[0]->MakeMove("RollingDice.ForcedRoll");
+    else if (!movable.empty())
+        gm->ResetCountDown(false);
     if (movable.empty()) {
         co_await Wait(0.8);
         PassTurnAfterEmptyRoll();
@@ -287,7 +320,7 @@ std::vector<PlayerPiece*> RollingDice::OfferMovablePieces(const std::vector<Play
     // 2. A shown pawn may move when it is at home (any number brings it out) or the number
     //    keeps it within its route.
     for (PlayerPiece* p : pieces) {
-        if (!p || !p->gameObject().activeInHierarchy()) continue;
+        if (!p || !p->gameObject().activeInHierarchy() || !p->IsStill()) continue;
         if (!p->inHome && p->numberOfStepsAlreadyMoved + n > BoardLayout::ROUTE_LENGTH) continue;
         p->Offer(showMarker);
         movable.push_back(p);

@@ -70,6 +70,10 @@ public:
     // The seat's four pawns from playerPieces.
     std::vector<PlayerPiece*> PiecesOfSeat(int seat) const;
     bool IsRolling() const { return rolling_; }
+    // This die may roll for a tap now: its seat is on turn and is played at this device.
+    bool MayTakeTap() const;
+    // Every pawn of the seat stands on its square (none walking or being sent home).
+    bool SeatPawnsStill(int seat) const;
 
     // ---- bots ----
     engine::Routine rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath);
@@ -86,6 +90,8 @@ public:
     int ConsumeNextDice();
     void UpdateQueueUI();
     void UpdateMovesRemainingText();
+    // Whether this die's queue is the one the shared panel shows (the local player's).
+    bool DrawsTheQueuePanel() const;
     void HandleNextButtonClick();
     engine::Routine ExecuteMoveFromQueue(int diceValue);
     engine::Routine EndManiaGameByScore();

@@ -10,6 +10,8 @@
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
 
+#include <algorithm>
+
 using namespace engine;
 
 namespace {
@@ -18,6 +20,17 @@ namespace {
 std::string OrWaiting(const std::string& name) {
     return name.empty() ? "Waiting..." : name;
 }
+
+// The draw counts seats in play, so that a two-seat match (seats 0 and 2) gives either seat the
+// first turn with equal chance.
+int NthSeatInPlay(int n) {
+    for (int seat = 0; seat < 4; ++seat)
+        if (GameManager::SeatInPlay(seat) && n-- == 0) return seat;
+    return 0;
+}
+
+// The local player's name when nobody gave one, the same on every board.
+constexpr const char* DEFAULT_PLAYER_NAME = "Player";
 
 std::string NameAt(size_t i) {
     return i < GameManager::playerNames.size() ? GameManager::playerNames[i] : std::string();
@@ -39,10 +52,12 @@ void GameManager::startGame() {
     if (AgainstRealPlayers() && IMatchLink::Current()) StartRoutine(EnsureSyncCompleted());
 
     // 3. Names for every seat when nobody gave any.
+    const bool passAndPlay = !onlineMultiPlay && !playingWithBots;
+    namesGiven_ = !playerNames.empty();
     if (playerNames.empty()) {
         Log::Warning("GameManager.startGame: playerNames is null or empty, initializing with defaults");
         const int count = GameType < 1 ? 2 : GameType;
-        playerNames.push_back(Prefs::GetString("PlayerName", "Player"));
+        playerNames.push_back(Prefs::GetString("PlayerName", DEFAULT_PLAYER_NAME));
         for (int i = 1; i < count; ++i)
             playerNames.push_back(static_cast<int>(NamesList.size()) > i ? NamesList[static_cast<size_t>(i)]
                                                                          : "Bot " + std::to_string(i));
@@ -64,8 +79,9 @@ void GameManager::startGame() {
         timerCountdown = StartRoutine(StartCountdown());
         StopRoutine(timerCountdown);
         if (GameType == 2) {
-            SetSeatName(0, NameAt(0).empty() ? "User" : NameAt(0));
-            SetSeatName(2, playerNames.size() >= 3 && !NameAt(2).empty() ? NameAt(2) : "Bot 1");
+            SetSeatName(0, NameAt(0).empty() ? DEFAULT_PLAYER_NAME : NameAt(0));
+            if (!passAndPlay)
+                SetSeatName(2, playerNames.size() >= 3 && !NameAt(2).empty() ? NameAt(2) : "Bot 1");
             HideSeat(1);
             HideSeat(3);
         } else if (GameType == 3) {
@@ -78,7 +94,7 @@ void GameManager::startGame() {
     const int lastSeat = GameType == 4 ? 3 : GameType == 3 ? 2 : 1;
     const int drawn = Random::Global().UniformInt(0, lastSeat);
     if (!onlineMultiPlay)
-        currentTurnIndex = drawn;
+        currentTurnIndex = NthSeatInPlay(drawn);
     else if (playingWithBots)
         currentTurnIndex = -1;
 
@@ -102,7 +118,9 @@ void GameManager::startGame() {
         Log::Info("startGame: Skipping changeTurn() \u2014 server manages turns in online multiplayer mode.");
 
     // 11.-13. Timer, dice controls and the Mania panel.
-    if (onlineMultiPlayTimer) timerCountdown = StartRoutine(StartCountdown());
+    // The first turn already started its run; a second one would outlive it and take a life
+    // from whoever is on turn when it runs out.
+    if (onlineMultiPlayTimer && TurnTimerRuns() && !timerCountdown.IsRunning()) ResetCountDown(true);
     if (isAdvancedDice) RefreshDiceControlUI();
     if (isMania && maniaUI && !maniaUI->activeSelf()) maniaUI->SetActive(true);
 
@@ -125,8 +143,10 @@ void GameManager::startGame() {
 }
 
 void GameManager::SetUpSeats(int seatCount) {
+    drawnBotNames_.clear();
+    int humanNumber = 0;
     auto botName = [this, seatCount](int seat) {
-        const int k = Random::Global().UniformInt(seatCount == 4 ? 0 : 6, 84);
+        const int k = DrawBotNameIndex(seatCount == 4 ? 0 : 6);
         const std::string name = k < static_cast<int>(NamesList.size()) ? NamesList[static_cast<size_t>(k)]
                                                                         : "Bot " + std::to_string(seat);
         SetSeatName(seat, name);
@@ -147,8 +167,9 @@ void GameManager::SetUpSeats(int seatCount) {
                 HideSeat(seat);
             } else if (seat == 0) {
                 const std::string own = NameAt(0);
-                SetSeatName(0, own.empty() || own == "Waiting..." ? Prefs::GetString("PlayerName", "User")
-                                                                  : own);
+                SetSeatName(0, own.empty() || own == "Waiting..."
+                                   ? Prefs::GetString("PlayerName", DEFAULT_PLAYER_NAME)
+                                   : own);
             } else {
                 SetSeatName(seat, OrWaiting(NameAt(static_cast<size_t>(seat))));
             }
@@ -156,7 +177,7 @@ void GameManager::SetUpSeats(int seatCount) {
             if (!SeatInPlay(seat)) {
                 HideSeat(seat);
             } else if (seat == 0) {
-                SetSeatName(0, Prefs::GetString("name", "User"));
+                SetSeatName(0, Prefs::GetString("name", DEFAULT_PLAYER_NAME));
                 SetSeatAvatar(0, Prefs::GetInt("avatar", 0));
                 if (!allPlayers.empty() && allPlayers[0])
                     if (auto* picture = allPlayers[0]->GetComponent<Image>()) picture->SetEnabled(true);
@@ -165,12 +186,26 @@ void GameManager::SetUpSeats(int seatCount) {
                 SetSeatAvatar(seat, k >= 26 ? Random::Global().UniformInt(3, 5)
                                             : Random::Global().UniformInt(0, 2));
             }
-        } else if (SeatInPlay(seat) && GameType != 2) {
-            // Pass-and-play: each local player under their own name rather than "Waiting...".
-            SetSeatName(seat, OrWaiting(NameAt(static_cast<size_t>(seat))));
+        } else if (SeatInPlay(seat)) {
+            // Pass-and-play: the people at this device are players, numbered in seat order,
+            // unless they were given names; never a bot's name.
+            ++humanNumber;
+            const std::string given = namesGiven_ ? NameAt(static_cast<size_t>(seat)) : std::string();
+            SetSeatName(seat, given.empty() ? "Player " + std::to_string(humanNumber) : given);
         }
     }
     ShowSeatBadges();
+}
+
+int GameManager::DrawBotNameIndex(int first) {
+    // Two bots of one match never share a name: draw again while the name is taken (at most
+    // three bots against at least 79 names, so this ends quickly).
+    int k = 0;
+    do {
+        k = Random::Global().UniformInt(first, 84);
+    } while (std::find(drawnBotNames_.begin(), drawnBotNames_.end(), k) != drawnBotNames_.end());
+    drawnBotNames_.push_back(k);
+    return k;
 }
 
 void GameManager::HideSeat(int seat) {

@@ -210,7 +210,11 @@ bool GameManager::checkWinner(const std::vector<PlayerPiece*>& pieces) {
     if (!isOneToken) won = anyHome;
     if (!won) return false;
     Log::Info("[WIN_CHECK] VICTORY DETECTED!");
-    if (confettiAtWin) {
+    // Confetti celebrates a person at this device winning, not the player's loss to a bot.
+    int winner = -1;
+    for (PlayerPiece* piece : pieces)
+        if (piece) winner = piece->myTurnIndex;
+    if (confettiAtWin && IsLocalHumanSeat(winner)) {
         confettiAtWin->gameObject().SetActive(true);
         confettiAtWin->Play("confetti");
     }

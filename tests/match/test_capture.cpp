@@ -102,11 +102,9 @@ TEST_F(Capture, ACaptureAcrossTheEndOfTheRing) {
     Place(1, 0, 37); // blue on ring 49
     ASSERT_EQ(Pawn(1, 0)->commonPointNum, 49);
     SeedWhere([](engine::Random& r) {
-        if (r.UniformInt(1, 6) != 1) return false;    // the player's roll
-        if (r.UniformInt(1, 100) == 37) return false; // the bot stays awake
-        r.UniformReal(0.5, 1.0);                      // the bot thinks
-        if (r.UniformInt(1, 6) != 4) return false;    // the bot's roll
-        return r.UniformInt(1, 100) != 37;
+        if (r.UniformInt(1, 6) != 1) return false; // the player's roll
+        r.UniformReal(0.5, 1.0);                   // the bot thinks
+        return r.UniformInt(1, 6) == 4;            // the bot's roll
     });
     TapDie(0);
     eng->Step(0.55);
