@@ -25,33 +25,44 @@ bool EndShowing() {
 
 } // namespace
 
-AutoPlayResult PlayLocalSeatUntilTheEnd(engine::Engine& eng, double maxSeconds, double frame) {
+AutoPlayResult PlayLocalSeatUntilTheEnd(engine::Engine& eng, double maxSeconds, double frame,
+                                        double reaction) {
     AutoPlayResult r;
+    double readySince = -1; // when the tap below first became possible
     while (r.seconds < maxSeconds) {
         if (EndShowing()) {
             r.ended = true;
             break;
         }
         GameManager* gm = GameManager::gm.get();
-        if (gm && gm->hasStarted && !GameManager::gameEnd && gm->currentTurnIndex == 0) {
+        const int seat = gm ? gm->currentTurnIndex : -1;
+        const engine::SceneObject* target = nullptr;
+        if (gm && gm->hasStarted && !GameManager::gameEnd && GameManager::IsLocalHumanSeat(seat)) {
             std::vector<PlayerPiece*> offered;
-            if (const PieceArray* pieces = gm->GetPiecesForTurn(0))
+            if (const PieceArray* pieces = gm->GetPiecesForTurn(seat))
                 for (auto& p : *pieces)
                     if (p && p->moveNow && p->gameObject().activeInHierarchy()) offered.push_back(p.get());
-            RollingDice* die = gm->DiceOfSeat(0);
+            RollingDice* die = gm->DiceOfSeat(seat);
             if (!offered.empty()) {
-                if (PlayerPiece* p = RollingDice::GetSmartBotPawn(offered, gm->numOfStepsToMove)) {
-                    Tap(eng, p->gameObject());
-                    ++r.taps;
-                }
+                if (PlayerPiece* p = RollingDice::GetSmartBotPawn(offered, gm->numOfStepsToMove))
+                    target = &p->gameObject();
             } else if (die && die->canDiceRoll && !die->IsRolling() && die->DieButton() &&
                        die->DieButton()->interactable && die->gameObject().activeInHierarchy()) {
                 // Mania takes its numbers with NEXT; every other match taps the die.
                 engine::SceneObject* next =
                     GameManager::isMania ? eng.Find("Canvas/ManiaUI/NextButton") : nullptr;
-                Tap(eng, next && next->activeInHierarchy() ? *next : die->gameObject());
-                ++r.taps;
+                target = next && next->activeInHierarchy() ? next : &die->gameObject();
             }
+        }
+        if (!target) {
+            readySince = -1;
+        } else if (readySince < 0) {
+            readySince = r.seconds;
+        }
+        if (target && r.seconds - readySince >= reaction - 1e-9) {
+            Tap(eng, *target);
+            ++r.taps;
+            readySince = -1;
         }
         eng.Step(frame);
         r.seconds += frame;
