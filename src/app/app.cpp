@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/backend_check.h"
+#include "app/display.h"
 #include "app/front_end.h"
 #include "app/match_flags.h"
 #include "engine/engine.h"
@@ -14,6 +15,8 @@
 namespace app {
 
 namespace {
+
+const char* USAGE_LINE = "usage: ruvi [--headless] [--automation] [options]";
 
 const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
 
@@ -29,8 +32,11 @@ const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
   --help                this text
 
 Board flags (a match without the lobby; the default is the player against three bots):
-  --players 2|3|4  --bots | --no-bots  --offline  --mode MODE (classic, onetoken, mania,
-  timer and combinations)  --advanced-dice SEATS (e.g. 0,2)  --pool AMOUNT  --name NAME
+  --players 2|3|4  --bots | --no-bots  --offline  --advanced-dice SEATS (e.g. 0,2)
+  --pool AMOUNT  --name NAME
+  --mode MODE      classic, onetoken (one pawn a seat), mania (a fixed queue of dice, ends
+                   by score; turbo and quick are other names for it) or timer (ends when the
+                   match clock runs out); the last three combine, e.g. timer,onetoken
 
 Deployment settings (backend URL, hosts, keys...) come from settings.json in the data
 directory, RUVI_* variables and their own flags; docs/settings.md lists them all.
@@ -44,6 +50,11 @@ bool ParseInt(const std::string& s, long long& out) {
 }
 
 } // namespace
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "ruvi: %s\n%s\n(--help lists every option)\n", error.c_str(), USAGE_LINE);
+    return 2;
+}
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
     auto value = [&](size_t& i, const std::string& flag, std::string& out) {
@@ -77,7 +88,7 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             long long w = 0, h = 0;
             if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
                 w < 90 || h < 160 || w > 8192 || h > 8192) {
-                error = "--size wants WxH, for example 540x960";
+                error = "--size wants WxH from 90x160 to 8192x8192 (e.g. 540x960), not '" + v + "'";
                 return false;
             }
             o.width = static_cast<int>(w);
@@ -88,7 +99,7 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
             if (!value(i, "--frames", v)) return false;
             long long n = 0;
             if (!ParseInt(v, n) || n < 0 || n > 1000000) {
-                error = "--frames wants a whole number";
+                error = "--frames wants a whole number from 0 to 1000000, not '" + v + "'";
                 return false;
             }
             o.frames = static_cast<int>(n);
@@ -108,21 +119,24 @@ int RunApp(int argc, char** argv) {
     if (!args.empty() && args[0] == "backend-check") return RunBackendCheck({args.begin() + 1, args.end()});
     // The settings take their own flags (data dir, seed, deployment values); the rest are ours.
     auto settings = engine::ParseSettings(args, engine::ProcessEnvironment());
-    if (!settings) {
-        std::fprintf(stderr, "ruvi: %s\n%s", settings.error().c_str(), USAGE);
-        return 2;
-    }
+    if (!settings) return UsageError(settings.error());
     AppOptions opts;
     std::string error;
     std::vector<std::string> rest = settings.value().rest;
     MatchFlags match;
-    if (!ConsumeMatchFlags(rest, match, error) || !ParseOptions(rest, opts, error)) {
-        std::fprintf(stderr, "ruvi: %s\n%s", error.c_str(), USAGE);
-        return 2;
-    }
+    if (!ConsumeMatchFlags(rest, match, error) || !ParseOptions(rest, opts, error)) return UsageError(error);
     if (opts.help) {
         std::fputs(USAGE, stdout);
         return 0;
+    }
+    // Without a display SDL would quietly draw into memory: say so before anything starts.
+    if (!opts.headless) {
+        const std::string noDisplay = NoDisplayReason();
+        if (!noDisplay.empty()) {
+            std::fprintf(stderr, "ruvi: no display found (%s), so no window can open.\n%s", noDisplay.c_str(),
+                         NO_DISPLAY_HELP);
+            return 1;
+        }
     }
     engine::Settings::Install(settings.value());
     engine::OpenDataDirectory(settings.value());

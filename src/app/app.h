@@ -23,6 +23,10 @@ struct AppOptions {
 // bad flag or value.
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 
+// A typed option the app cannot use: says why with the usage line on standard error; the
+// exit status, 2.
+int UsageError(const std::string& error);
+
 int RunApp(int argc, char** argv);
 
 } // namespace app

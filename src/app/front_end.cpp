@@ -13,6 +13,7 @@
 #include "online/socket_manager.h"
 #include "scenes/scenes.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -134,8 +135,12 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
     scenes::RegisterAll(eng);
     const std::string first = opts.scene.empty() ? std::string(scenes::FIRST_SCENE) : opts.scene;
     if (!eng.HasScene(first)) {
-        std::cerr << "ruvi: no scene named '" << first << "'\n";
-        return 2;
+        std::vector<std::string> known = eng.SceneNames();
+        std::sort(known.begin(), known.end());
+        std::string names;
+        for (const std::string& n : known)
+            names += (names.empty() ? "" : ", ") + n;
+        return UsageError("--scene wants one of " + names + ", not '" + first + "'");
     }
     eng.LoadSceneNow(first);
     online::EnsureSocketManager(eng);
