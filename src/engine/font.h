@@ -1,6 +1,6 @@
 // Font metrics in canvas units for laying out text: the packaged DejaVu Sans (regular and
-// bold). Layout never depends on the output size, so a text wraps the same way in the
-// window, in a screenshot and in a headless test.
+// bold), with Noto Sans Devanagari for the glyphs DejaVu lacks. Layout never depends on the
+// output size, so a text wraps the same way in the window, in a screenshot and in a test.
 #pragma once
 
 #include <string_view>
@@ -18,6 +18,8 @@ public:
     static float LineSkip(float size);
     // False when the font files could not be loaded; metrics are then estimated.
     static bool Available();
+    // Whether some packaged font draws this code point (otherwise it shows as a box).
+    static bool Covers(char32_t codePoint);
 };
 
 // Decodes one code point at `i` and advances `i`; invalid bytes read as U+FFFD.

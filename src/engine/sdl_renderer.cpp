@@ -255,10 +255,8 @@ const SdlRenderer::TextTexture* SdlRenderer::TextTextureFor(std::string_view utf
         it->second.lastFrame = frame_;
         return &it->second;
     }
-    TTF_Font* font = detail::TtfFont(px, bold);
-    if (!font) return nullptr;
-    const std::string text(utf8);
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!detail::TtfFont(px, bold)) return nullptr;
+    SDL_Surface* s = detail::RenderTextSurface(utf8, px, bold);
     if (!s) {
         Log::Warning(std::string("[Render] cannot draw a text: ") + TTF_GetError());
         return nullptr;

@@ -308,7 +308,74 @@ TextLayout LayoutAtSize(const std::vector<TextRun>& runs, Rect area, const TextL
     return out;
 }
 
+// Marks that belong to the letter before them, and signs that bind the letter after them:
+// a cut never falls before the one or after the other.
+bool IsCombining(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x0900 && cp <= 0x0903) ||
+           (cp >= 0x093A && cp <= 0x094F) || (cp >= 0x0951 && cp <= 0x0957) ||
+           (cp >= 0x0962 && cp <= 0x0963) || cp == 0x200D || cp == 0x200C || (cp >= 0xFE00 && cp <= 0xFE0F);
+}
+bool BindsNext(char32_t cp) {
+    return cp == 0x094D || cp == 0x200D;
+}
+
 } // namespace
+
+std::vector<TextRun> EllipsizeRuns(const std::vector<TextRun>& runs, float width, float size, bool bold) {
+    const auto widthOf = [&](const std::vector<TextRun>& rs) {
+        float w = 0;
+        for (const TextRun& r : rs)
+            w += Font::Measure(r.text, size, bold || r.bold);
+        return w;
+    };
+    if (widthOf(runs) <= width + 0.01f) return runs;
+    // Every place a cut may fall: (run, byte offset).
+    struct Cut {
+        size_t run, offset;
+    };
+    std::vector<Cut> cuts;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::string& t = runs[r].text;
+        char32_t previous = 0;
+        for (size_t i = 0; i < t.size();) {
+            const size_t at = i;
+            const char32_t cp = NextCodePoint(t, i);
+            if (at > 0 && !IsCombining(cp) && !BindsNext(previous)) cuts.push_back({r, at});
+            previous = cp;
+        }
+    }
+    const auto cutAt = [&](const Cut& c) {
+        std::vector<TextRun> out(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(c.run) + 1);
+        out.back().text.resize(c.offset);
+        while (!out.empty()) {
+            std::string& t = out.back().text;
+            t.erase(t.find_last_not_of(" 	") + 1);
+            if (!t.empty()) break;
+            out.pop_back();
+        }
+        if (out.empty()) {
+            out.push_back(runs.front());
+            out.back().text.clear();
+        }
+        out.back().text += "\u2026";
+        return out;
+    };
+    // The longest cut that fits; widths grow with the cut, so halve the range.
+    size_t lo = 0, hi = cuts.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (widthOf(cutAt(cuts[mid - 1])) <= width + 0.01f)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo == 0) {
+        std::vector<TextRun> only{runs.front()};
+        only.front().text = "\u2026";
+        return only;
+    }
+    return cutAt(cuts[lo - 1]);
+}
 
 TextLayout LayoutText(const std::vector<TextRun>& runs, Rect area, const TextLayoutOptions& opt) {
     return LayoutAtSize(runs, area, opt, opt.fontSize);
@@ -326,8 +393,8 @@ const TextLayout& Text::Layout() const {
     const TextLayoutOptions opt{fontSize, alignment, bold, wrap, lineSpacing};
     Cache& c = cache_;
     if (c.valid && c.text == text && c.options == opt && c.richText == richText && c.bestFit == bestFit &&
-        c.minFontSize == minFontSize && c.area.x == area.x && c.area.y == area.y && c.area.w == area.w &&
-        c.area.h == area.h)
+        c.ellipsis == ellipsis && c.minFontSize == minFontSize && c.area.x == area.x && c.area.y == area.y &&
+        c.area.w == area.w && c.area.h == area.h)
         return c.layout;
     std::vector<TextRun> runs;
     if (richText) {
@@ -358,7 +425,9 @@ const TextLayout& Text::Layout() const {
             best = LayoutAtSize(runs, area, opt, static_cast<float>(lo));
         layout = std::move(best);
     }
-    c = {text, opt, richText, bestFit, minFontSize, area, true, std::move(layout)};
+    if (ellipsis && !wrap && layout.lineCount == 1 && layout.width > area.w + 0.01f)
+        layout = LayoutAtSize(EllipsizeRuns(runs, area.w, layout.fontSize, bold), area, opt, layout.fontSize);
+    c = {text, opt, richText, bestFit, ellipsis, minFontSize, area, true, std::move(layout)};
     return c.layout;
 }
 

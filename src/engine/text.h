@@ -68,6 +68,10 @@ struct TextLayout {
 };
 
 TextLayout LayoutText(const std::vector<TextRun>& runs, Rect area, const TextLayoutOptions& options);
+// The runs cut so that, followed by "…", they fit `width` on one line; cut only between
+// letters (never inside a syllable) and without a trailing space. Runs that fit come back
+// as they are.
+std::vector<TextRun> EllipsizeRuns(const std::vector<TextRun>& runs, float width, float fontSize, bool bold);
 
 class Text : public Cloneable<Text, Graphic> {
 public:
@@ -84,6 +88,9 @@ public:
     bool bestFit = false; // shrink (down to minFontSize) until the text fits the rectangle
     float minFontSize = 10;
     float lineSpacing = 1;
+    // A single unwrapped line still wider than the rectangle (after any shrinking) is cut
+    // and ends in "…"; the text itself stays whole.
+    bool ellipsis = false;
 
     // The text without its tags, as a player reads it.
     std::string PlainText() const;
@@ -99,7 +106,7 @@ private:
     struct Cache {
         std::string text;
         TextLayoutOptions options;
-        bool richText = true, bestFit = false;
+        bool richText = true, bestFit = false, ellipsis = false;
         float minFontSize = 0;
         Rect area;
         bool valid = false;

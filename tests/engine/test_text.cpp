@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/font.h"
 #include "engine/rect_transform.h"
+#include "engine/render.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;
@@ -143,4 +146,104 @@ TEST_F(TextTest, StyledRunsFollowEachOtherOnALine) {
     EXPECT_EQ(t->PlainText(), t->text);
     ASSERT_EQ(t->Layout().pieces.size(), 1u);
     EXPECT_EQ(t->Layout().pieces[0].text, t->text);
+}
+
+TEST_F(TextTest, TooLongALineEndsInAnEllipsisAndKeepsItsText) {
+    ASSERT_TRUE(Font::Available());
+    struct Case {
+        const char* text;
+        float width;
+        const char* shown; // what the one line reads
+    };
+    const Case cases[] = {
+        {"Short", 400, "Short"},
+        {"Maximiliano Fitzgerald", 300, nullptr}, // cut somewhere, but cut
+        {"Ravi Kumar", 1, "\u2026"},
+        // A cut never separates a vowel sign or a virama from its letter.
+        {"\u0935\u093f\u0935\u093e\u0928 \u0936\u0930\u094d\u092e\u093e", 150, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text* t = Label({c.width, 60}, c.text, TextAnchor::MiddleLeft);
+        t->wrap = false;
+        t->ellipsis = true;
+        const TextLayout& l = t->Layout();
+        std::string line;
+        for (const TextPiece& p : l.pieces)
+            line += p.text;
+        EXPECT_EQ(l.lineCount, 1);
+        EXPECT_EQ(t->text, c.text) << "the label keeps what it was given";
+        if (c.shown) {
+            EXPECT_EQ(line, c.shown);
+            continue;
+        }
+        EXPECT_LE(l.width, c.width + 0.01f);
+        ASSERT_GE(line.size(), 4u);
+        EXPECT_EQ(line.substr(line.size() - 3), "\u2026");
+        const std::string kept = line.substr(0, line.size() - 3);
+        EXPECT_EQ(std::string(c.text).rfind(kept, 0), 0u) << "a prefix of the text: " << kept;
+        EXPECT_NE(kept.back(), ' ');
+        const std::string full = c.text;
+        const auto isSign = [](char32_t cp) { return cp >= 0x093E && cp <= 0x094D; };
+        size_t i = kept.size();
+        const char32_t next = NextCodePoint(full, i);
+        EXPECT_FALSE(isSign(next)) << "cut inside a syllable before U+" << std::hex
+                                   << static_cast<uint32_t>(next);
+        // The cut is the longest one: the text up to the end of the next letter (with its
+        // signs) would not fit.
+        for (char32_t cp = next; cp == ' ' && i < full.size();)
+            cp = NextCodePoint(full, i);
+        for (size_t j = i; j < full.size() && isSign(NextCodePoint(full, j));)
+            i = j;
+        EXPECT_GT(Font::Measure(full.substr(0, i) + "\u2026", 40, false), c.width) << line;
+    }
+}
+
+// Names in Devanagari are drawn with glyphs of their own, not as the empty boxes of a font
+// without them, and the layout is as wide as what is drawn.
+TEST_F(TextTest, DevanagariHasGlyphsAndIsMeasuredAsDrawn) {
+    ASSERT_TRUE(Font::Available());
+    for (char32_t cp : {U'A', U'\u20B9', U'\u0915', U'\u093F', U'\u094D', U'\u0964'})
+        EXPECT_TRUE(Font::Covers(cp)) << std::hex << static_cast<uint32_t>(cp);
+    EXPECT_FALSE(Font::Covers(U'\u0378')) << "an unassigned code point has no glyph anywhere";
+
+    SceneObject* canvas = eng->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    SceneObject* o = eng->CreateObject("Label", canvas);
+    o->AddComponent<RectTransform>()->SetAnchor({0.5f, 0.5f}, {0, 0}, {1000, 200});
+    auto* t = o->AddComponent<Text>();
+    t->fontSize = 120;
+    t->wrap = false;
+    t->alignment = TextAnchor::MiddleLeft;
+    t->color = Color::White();
+    // Columns (of a 1080-wide output) with ink, from the first to the last.
+    const auto ink = [&](const std::string& text, std::vector<uint8_t>* pixels = nullptr) {
+        t->text = text;
+        auto r = CreateSoftwareRenderer(1080, 1920);
+        RenderFrame(*eng, *r);
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(r->ReadPixels(rgba, w, h));
+        int first = w, last = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (rgba[(size_t(y) * w + x) * 4] > 128) first = std::min(first, x), last = std::max(last, x);
+        if (pixels) *pixels = std::move(rgba);
+        return std::pair<int, int>{first, last};
+    };
+    std::vector<uint8_t> letter, box;
+    ink("\u0915", &letter);
+    ink("\u0378", &box);
+    EXPECT_NE(letter, box) << "KA is drawn as KA, not as the missing-glyph box";
+
+    for (const char* name : {"\u0935\u093f\u0935\u093e\u0928 \u0936\u0930\u094d\u092e\u093e", // Vivaan Sharma
+                             "Ravi \u0936\u0930\u094d\u092e\u093e \u20B9"}) {
+        SCOPED_TRACE(name);
+        const auto [first, last] = ink(name);
+        ASSERT_GT(last, first);
+        // Ink stays within the advance, bar a few pixels of overhang at either end.
+        const float measured = Font::Measure(name, 120, false);
+        EXPECT_NEAR(static_cast<float>(last - first + 1), measured, 0.06f * measured);
+        EXPECT_NEAR(t->Layout().width, measured, 0.01f);
+    }
 }
