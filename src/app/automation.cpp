@@ -160,6 +160,13 @@ Json AutomationDriver::Dispatch(const Json& cmd) {
     if (name == "wait") return WaitFor(cmd);
     if (name == "tap" || name == "press" || name == "release") return Pointer(cmd, name);
     if (name == "type") return Type(cmd);
+    if (name == "key") {
+        std::string key, error;
+        if (!TextField(cmd, "key", key, error)) return Fail(error);
+        if (key != "back") return Fail("unknown key '" + key + "' (the driver presses \"back\")");
+        engine_.PressBackKey();
+        return AfterNextFrame(Json{{"ok", true}, {"key", key}});
+    }
     if (name == "dump") return Dump(cmd);
     if (name == "scene") return Json{{"ok", true}, {"scene", engine_.ActiveSceneName()}};
     if (name == "load") {

@@ -666,6 +666,8 @@ void Engine::ProcessInput() {
         }
         }
     }
+    for (; backKeyPresses_ > 0; --backKeyPresses_)
+        onBackKey.Invoke();
 }
 
 // ---------------------------------------------------------------- triggers

@@ -3,6 +3,7 @@
 // runs one frame per Tick() in a fixed, documented order.
 #pragma once
 
+#include "engine/event.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/time.h"
@@ -98,6 +99,10 @@ public:
     bool multiTouchEnabled = true;
     // The object that the topmost raycast target under the point belongs to.
     SceneObject* RaycastAt(Vec2 canvasPoint) const;
+    // The platform's back key (Escape on a desktop): onBackKey hears it in the next frame's
+    // input phase, so that the screen on show can offer its own way back.
+    void PressBackKey() { ++backKeyPresses_; }
+    Event<> onBackKey;
 
     // ---- application state
     // Tells every component (OnApplicationPause). While in the background Tick runs only the
@@ -181,6 +186,7 @@ private:
         bool inside = true;
     };
     std::map<int, Press> presses_;
+    int backKeyPresses_ = 0;
 
     struct Contact {
         std::shared_ptr<Object::Life> a, b; // trigger areas

@@ -114,6 +114,10 @@ private:
         case SDLK_KP_ENTER:
             PressEditKey(engine_, EditKey::Enter);
             break;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            engine_.PressBackKey();
+            break;
         case SDLK_v:
             if (key.mod & KMOD_CTRL) {
                 if (char* clip = SDL_GetClipboardText()) {

@@ -109,6 +109,8 @@ Routine UIManager::GameOverRoutine(std::string message) {
     // The table is taken as the match stands now: a walk still under way changes nothing.
     playerData = RankedResult();
     rankingTaken_ = true;
+    // The board celebrates whoever got home; a player who did not is spared the party.
+    QuietConfettiUnlessLocalWin();
     if (GameManager::playingWithBots) {
         const auto& ranked = playerData;
         const bool won = !ranked.empty() && ranked.front().at("index") == 0;
@@ -172,6 +174,8 @@ void UIManager::ManiaGameOverByScore() {
 
 void UIManager::gameOverPanelShow() {
     GameManager* gm = GameManager::gm.get();
+    // The match is over: the question whether to leave it no longer applies.
+    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
     // 1.-2. One entry per colour, by score.
     if (!rankingTaken_) playerData = RankedResult();
     const bool online = GameManager::onlineMultiPlay;
@@ -225,6 +229,7 @@ void UIManager::gameOverPanelShow() {
                                          GameManager::playerIds[static_cast<size_t>(seat)] == ownId;
             if (mine) {
                 Text* label = gm ? gm->ScoreLabel(seat) : nullptr;
+                localRank_ = static_cast<int>(i) + 1;
                 SetText(myRank.get(), "Rank", "Rank " + std::to_string(i + 1));
                 SetText(myRank.get(), "Score", "Score " + (label ? label->text : std::to_string(score)));
                 SetPicture(myRank.get(), "Avatar", avatar);
@@ -257,12 +262,17 @@ void UIManager::gameOverPanelShow() {
         }
         Log::Info(match_log::Format("Highest Number: {0}, Index: {1}", score, seat));
     }
-    if (!online && contestantsPlayerHolder)
-        for (size_t i = playerData.size(); i < contestantsPlayerHolder->ChildCount(); ++i)
-            contestantsPlayerHolder->GetChild(i)->SetActive(false);
+    // Only the seats that played have a row.
+    if (SceneObject* shown = online ? rows : contestantsPlayerHolder.get())
+        for (size_t i = 0; i < shown->ChildCount(); ++i)
+            shown->GetChild(i)->SetActive(i < playerData.size());
     if (online && rows && !myRank) Log::Warning("[UIManager] myRank is missing; no rank block.");
     if (myRank) myRank->SetActive(online);
     if (myWonAmount) myWonAmount->gameObject().SetActive(online);
+    // COLLECT only when there is something to collect; EXIT and PLAY AGAIN always lead on.
+    hasReward_ = online && wonAmount > 0;
+    if (collectButton) collectButton->gameObject().SetActive(hasReward_);
+    ShowOutcome();
 
     // 6.-8. The panel, the exit picture after a loss, the countdown and the scoreboard sound.
     if (!GameOverPanel) {
@@ -278,6 +288,52 @@ void UIManager::gameOverPanelShow() {
     if (SoundManager* s = SoundManager::Instance()) s->ScoreBoardSoundPlay();
 }
 
+int UIManager::LocalSeat() const {
+    if (!GameManager::onlineMultiPlay || GameManager::playingWithBots) return 0;
+    const int seat = GameManager::LocalSeat();
+    return seat >= 0 ? seat : 0;
+}
+
+bool UIManager::LocalSeatLeads() const {
+    // Players who share one device: one of them has won.
+    if (!GameManager::onlineMultiPlay && !GameManager::playingWithBots) return true;
+    return !playerData.empty() && playerData.front().at("index") == LocalSeat();
+}
+
+void UIManager::QuietConfettiUnlessLocalWin() {
+    if (!LocalSeatLeads()) QuietConfetti();
+}
+
+void UIManager::QuietConfetti() {
+    GameManager* gm = GameManager::gm.get();
+    if (gm && gm->confettiAtWin) gm->confettiAtWin->gameObject().SetActive(false);
+}
+
+void UIManager::ShowOutcome() {
+    GameManager* gm = GameManager::gm.get();
+    // won: the headline is a win; first: the crown, which only the one in front wears.
+    bool won = false, first = false;
+    std::string title = "MATCH OVER";
+    if (GameManager::onlineMultiPlay) {
+        // As the banner has it: a prize is a win. Without a seat of our own there is no side.
+        if (localRank_ > 0) {
+            won = wonAmount > 0;
+            first = localRank_ == 1;
+            title = won ? "You won!" : "You lost";
+        }
+    } else if (GameManager::playingWithBots) {
+        won = first = LocalSeatLeads();
+        title = won ? "You won!" : "You lost";
+        if (!won && banner && loseBanner) banner->sprite = loseBanner;
+    } else if (gm && !playerData.empty()) {
+        won = first = true;
+        title = gm->SeatName(playerData.front().at("index")) + " wins!";
+    }
+    if (bannerTitle) bannerTitle->text = title;
+    if (crown) crown->SetActive(won && first);
+    if (!won) QuietConfetti();
+}
+
 // ---------------------------------------------------------------- countdown and buttons
 
 Routine UIManager::StartCountdown() {
@@ -287,7 +343,7 @@ Routine UIManager::StartCountdown() {
         const std::string n = ShortestDecimal(remaining);
         for (size_t i = 0; i < gameOverTimerTxt.size(); ++i) {
             if (!gameOverTimerTxt[i]) continue;
-            if (!countdownUnseen_) gameOverTimerTxt[i]->gameObject().SetActive(true);
+            gameOverTimerTxt[i]->gameObject().SetActive(CountdownLineShown(i));
             gameOverTimerTxt[i]->text =
                 i == 0 ? "Collect your reward in " + n + " seconds" : "Continue in " + n + " seconds";
         }
@@ -297,6 +353,16 @@ Routine UIManager::StartCountdown() {
     for (auto& t : gameOverTimerTxt)
         if (t) t->gameObject().SetActive(false);
     EnableEndButtons();
+}
+
+// The game-over card has a line for a prize to collect and one for going on without; it shows
+// the one that fits, never both. The skip and come-back panels' own lines always show.
+bool UIManager::CountdownLineShown(size_t index) const {
+    if (countdownUnseen_) return false;
+    if (index == 0) return hasReward_;
+    const Text* t = gameOverTimerTxt[index].get();
+    const bool onCard = t && GameOverPanel && t->gameObject().IsChildOf(GameOverPanel.get());
+    return !(onCard && hasReward_);
 }
 
 void UIManager::comback() {
@@ -337,6 +403,7 @@ void UIManager::EnableEndButtons() {
 // ---------------------------------------------------------------- the other ends
 
 void UIManager::SkipGameOver() {
+    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
     if (!GameManager::gameEnd) {
         StartRoutine(StartCountdown());
         if (SkipGameOverPanel) SkipGameOverPanel->SetActive(true);
@@ -345,6 +412,7 @@ void UIManager::SkipGameOver() {
 }
 
 void UIManager::ComeBackTimeGameOver() {
+    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
     if (!GameManager::gameEnd) {
         if (ComeBackOverPanel) ComeBackOverPanel->SetActive(true);
         StartRoutine(StartCountdown());

@@ -67,6 +67,37 @@ void UIManager::SpeciallyquitOnlineMultiPlay() {
     Log::Info(std::string("GameManager GameEnd == ") + (GameManager::gameEnd ? "True" : "False"));
 }
 
+// ---------------------------------------------------------------- leaving a match under way
+
+void UIManager::AskToLeave() {
+    // Once the match is over the end panels offer the way out.
+    if (GameManager::gameEnd || !leaveConfirmPanel) return;
+    PlayClick();
+    leaveConfirmPanel->SetActive(true);
+}
+
+void UIManager::StayInMatch() {
+    PlayClick();
+    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
+}
+
+void UIManager::LeaveMatch() {
+    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
+    const bool online = GameManager::onlineMultiPlay;
+    Log::Info(std::string("[UIManager] Leave confirmed during the match. Online: ") +
+              (online ? "True" : "False"));
+    SpeciallyQuitGame();
+    // Offline the special quit only ends the match; home is the ordinary way out.
+    if (!online) quitOfflinePlay();
+}
+
+void UIManager::OnBackKey() {
+    if (leaveConfirmPanel && leaveConfirmPanel->activeSelf())
+        StayInMatch();
+    else
+        AskToLeave();
+}
+
 void UIManager::quitOfflinePlay() {
     PlayClick();
     gameObject().engine().LoadScene("PelmoHome");

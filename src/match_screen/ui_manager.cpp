@@ -4,7 +4,10 @@
 #include "engine/prefs.h"
 #include "engine/text_format.h"
 #include "engine/time.h"
+#include "match/rolling_dice.h"
 #include "match_screen/sound_manager.h"
+
+#include <algorithm>
 
 using namespace engine;
 
@@ -21,9 +24,14 @@ void UIManager::Awake() {
     if (banner) winBanner = banner->sprite;
     Application::SetTargetFrameRate(60);
     IMatchScreen::Install(this);
+    Ref<UIManager> self(this);
+    backKeyListener_ = gameObject().engine().onBackKey.AddListener([self] {
+        if (self) self->OnBackKey();
+    });
 }
 
 void UIManager::OnDestroy() {
+    gameObject().engine().onBackKey.RemoveListener(backKeyListener_);
     IMatchScreen::Uninstall(this);
     if (uiManager.get() == this) uiManager.reset();
 }
@@ -102,8 +110,31 @@ void UIManager::UpdatePrizePoolUI() {
 
 void UIManager::UpdateTurnsCount() {
     if (!countsObject) return;
-    if (auto* label = countsObject->GetComponentInChildren<Text>(true))
+    Text* label = countsObject->GetComponentInChildren<Text>(true);
+    if (!label) return;
+    // A tournament counts turns; Mania without one counts the local die's moves; with neither
+    // there is nothing to count, and a label saying 0 all match would only mislead.
+    movesShown_ = -1;
+    if (GameManager::isTournament || GameManager::turnCounts > 0) {
         label->text = "Turns Left: " + std::to_string(GameManager::turnCounts);
+    } else if (GameManager::isMania) {
+        movesShown_ = MovesLeftShown();
+        label->text = "Moves Left: " + std::to_string(std::max(movesShown_, 0));
+    } else {
+        countsObject->SetActive(false);
+    }
+}
+
+int UIManager::MovesLeftShown() const {
+    GameManager* gm = GameManager::gm.get();
+    RollingDice* die = gm ? gm->DiceOfSeat(0) : nullptr;
+    return die ? die->movesRemaining : RollingDice::TOTAL_MANIA_MOVES;
+}
+
+void UIManager::Update() {
+    // The die counts a Mania move without telling the screen; the label follows it here.
+    if (movesShown_ >= 0 && countsObject && countsObject->activeSelf() && MovesLeftShown() != movesShown_)
+        UpdateTurnsCount();
 }
 
 void UIManager::DialogueMaker(const std::string& text, float seconds) {

@@ -46,9 +46,16 @@ public:
     engine::Ref<engine::SceneObject> processingLoadingPanel;
     float wonAmount = 0;
     bool wonByLeave = false;
+    // The card's headline: a crown and the title on the banner; COLLECT, shown only when
+    // there is a prize to collect; the question asked before leaving a match under way.
+    engine::Ref<engine::SceneObject> crown;
+    engine::Ref<engine::Text> bannerTitle;
+    engine::Ref<engine::Button> collectButton;
+    engine::Ref<engine::SceneObject> leaveConfirmPanel;
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
     // ---- labels and toasts ----
@@ -85,6 +92,11 @@ public:
     void SpeciallyQuitGame();
     void SpeciallyquitOnlineMultiPlay();
     void RestartGame();
+    // Leaving a match under way: the leave button and the back key ask first; LEAVE goes,
+    // STAY (or the back key again) carries on.
+    void AskToLeave();
+    void StayInMatch();
+    void LeaveMatch();
     void touchedAnywhere();
     void OpenDeeplink(const std::string& gameId, const std::string& amount, const std::string& status);
     void OpenDeeplinkLeaderBaord();
@@ -110,9 +122,24 @@ private:
     void ShowProcessingOverlay(bool warn);
     std::string FirstPanelScore() const;
     void PlayClick();
+    void OnBackKey();
+    // The headline and what goes with it, once the rows are filled.
+    void ShowOutcome();
+    // The local seat is ahead in the result (always so when the players share one device).
+    bool LocalSeatLeads() const;
+    int LocalSeat() const;
+    void QuietConfettiUnlessLocalWin();
+    void QuietConfetti();
+    bool CountdownLineShown(size_t index) const;
+    // Moves left on the local die in Mania, -1 when the label shows something else.
+    int MovesLeftShown() const;
     static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
     engine::RoutineHandle toast_;
     bool resultShown_ = false;
     bool rankingTaken_ = false;
     bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
+    bool hasReward_ = false;       // the local player has a prize to collect
+    int localRank_ = 0;            // 1 for first; 0 while the result has no seat of ours
+    int movesShown_ = -1;
+    int backKeyListener_ = 0;
 };

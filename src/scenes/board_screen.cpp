@@ -1,6 +1,6 @@
-// The screen around the board: the top bar (prize pool, clock, turns left, sound and vibration
-// switches), the toast, the Mania queue panel, the dice picker, the confetti, the end-of-match
-// panels and the loading panel.
+// The screen around the board: the top bar (leave button, prize pool, clock, turns left, sound
+// and vibration switches), the question before leaving, the toast, the Mania queue panel, the
+// dice picker, the confetti, the end-of-match panels and the loading panel.
 #include "engine/prefs.h"
 #include "match/rolling_dice.h"
 #include "match_screen/ui_manager.h"
@@ -8,6 +8,7 @@
 #include "scenes/board_parts.h"
 #include "scenes/widgets.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace scenes::board {
@@ -16,12 +17,16 @@ using namespace engine;
 
 namespace {
 
+// The smallest text on the 1080-wide canvas.
+constexpr float MIN_TEXT = 24;
+
 Text* Label(SceneObject* parent, const std::string& name, const std::string& text, float size, Color color,
             Vec2 at, Vec2 box, bool bold = false, TextAnchor align = TextAnchor::MiddleCenter) {
     Text* t = MakeText(parent, name, text, size, color, align, bold);
     t->wrap = false;
     t->bestFit = true;
-    t->minFontSize = size * 0.5f;
+    // Fitting may shrink a long text, never below what a phone held at arm's length shows.
+    t->minFontSize = std::max(MIN_TEXT, size * 0.5f);
     t->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, at, box);
     return t;
 }
@@ -91,39 +96,91 @@ private:
     bool laidOut_ = false;
 };
 
+// The result card's action row: EXIT stands beside COLLECT, or in the middle without it.
+class EndButtonRow : public Component {
+public:
+    const char* TypeName() const override { return "EndButtonRow"; }
+    Ref<SceneObject> collect, exit;
+    void Update() override {
+        if (!collect || !exit) return;
+        const float x = collect->activeSelf() ? 200.0f : 0.0f;
+        if (exit->rectTransform()->anchoredPosition.x != x)
+            exit->rectTransform()->anchoredPosition = {x, -450};
+    }
+};
+
+// A door with an arrow leaving it: the way out of a match.
+SpritePtr LeaveIcon() {
+    return Sprite::FromShapes(
+        {Shape::RoundedRectangle({0.46f, 0.16f, 0.36f, 0.68f}, 0.12f, Color::White(), 0.08f),
+         Shape::Line({0.64f, 0.5f}, {0.26f, 0.5f}, 0.09f, Color::White()),
+         Shape::Polygon({{0.1f, 0.5f}, {0.32f, 0.68f}, {0.32f, 0.32f}}, Color::White())},
+        {100, 100}, "leave");
+}
+
+// A gold crown with three jewels: the winner's mark over the result.
+SpritePtr CrownIcon() {
+    const Color gold = art::GOLD, deep = Color::Rgb(0xd99a16);
+    return Sprite::FromShapes(
+        {Shape::Polygon({{0.1f, 0.22f},
+                         {0.05f, 0.78f},
+                         {0.3f, 0.5f},
+                         {0.5f, 0.92f},
+                         {0.7f, 0.5f},
+                         {0.95f, 0.78f},
+                         {0.9f, 0.22f}},
+                        gold),
+         Shape::RoundedRectangle({0.1f, 0.08f, 0.8f, 0.16f}, 0.3f, deep),
+         Shape::Circle({0.05f, 0.8f}, 0.05f, gold), Shape::Circle({0.5f, 0.93f}, 0.06f, gold),
+         Shape::Circle({0.95f, 0.8f}, 0.05f, gold), Shape::Circle({0.3f, 0.36f}, 0.06f, Color::Rgb(0xe53935)),
+         Shape::Circle({0.5f, 0.4f}, 0.07f, Color::Rgb(0x1f7ae0)),
+         Shape::Circle({0.7f, 0.36f}, 0.06f, Color::Rgb(0x2faa4f))},
+        {160, 120}, "crown");
+}
+
 } // namespace
 
 void BuildTopBar(Parts& p) {
     Image* bar = Box(p.canvas, "TopBar", art::Card(art::CARD.WithAlpha(0.92f), art::CARD_EDGE, 0.3f),
                      {0, 868}, {1020, 112});
     SceneObject* o = &bar->gameObject();
-    Label(o, "PrizePoolCaption", "PRIZE POOL", 20, art::MUTED, {-360, 22}, {240, 30})
+    // The way out of a match under way, at the bar's left end; it asks first.
+    Image* leave = Box(o, "LeaveButton", art::Disc(art::CARD_EDGE), {-450, 0}, {84, 84}, true);
+    Box(&leave->gameObject(), "Icon", LeaveIcon(), {0, 0}, {56, 56});
+    {
+        Ref<UIManager> ui(p.ui);
+        leave->gameObject().AddComponent<Button>()->onClick.AddListener([ui] {
+            if (ui) ui->AskToLeave();
+        });
+    }
+
+    Label(o, "PrizePoolCaption", "PRIZE POOL", MIN_TEXT, art::MUTED, {-295, 24}, {190, 32})
         ->gameObject()
         .SetActive(GameManager::onlineMultiPlay);
     p.ui->prizePool = Label(o, "PrizePool",
                             "\u20B9"
                             "2",
-                            40, art::GOLD, {-360, -14}, {240, 50}, true);
+                            40, art::GOLD, {-295, -14}, {190, 50}, true);
     p.ui->prizePool->gameObject().SetActive(GameManager::onlineMultiPlay);
 
-    // What kind of match this is; with a clock, the clock goes under it.
-    // Offline the label has the bar's left side to itself.
+    // What kind of match this is, and against whom on a second line; a clock or a count
+    // takes that line's place (the seats' BOT marks still say who plays). Offline the label
+    // has the bar's left side to itself.
     std::string mode = GameManager::isMania ? "MANIA" : GameManager::isOneToken ? "ONE PAWN" : "CLASSIC";
     if (GameManager::onlineMultiPlayTimer) mode += " \u00B7 TIMER";
     mode += " \u00B7 " + std::to_string(GameManager::GameType) + " PLAYERS";
-    if (GameManager::playingWithBots)
-        mode += " \u00B7 VS COMPUTER";
-    else if (!GameManager::onlineMultiPlay)
-        mode += " \u00B7 PASS AND PLAY";
-    // The clock or the turns left share the bar's second row.
     const bool secondRow =
         GameManager::onlineMultiPlay && (GameManager::onlineMultiPlayTimer || GameManager::isMania);
-    Label(o, "ModeLabel", mode, 22, art::MUTED,
-          {GameManager::onlineMultiPlay ? 20.0f : -120.0f, secondRow ? 30.0f : 0.0f},
-          {GameManager::onlineMultiPlay ? 470.0f : 640.0f, 36}, true);
+    if (!secondRow && GameManager::playingWithBots)
+        mode += "\nVS COMPUTER";
+    else if (!secondRow && !GameManager::onlineMultiPlay)
+        mode += "\nPASS AND PLAY";
+    Label(o, "ModeLabel", mode, MIN_TEXT, art::MUTED,
+          {GameManager::onlineMultiPlay ? 40.0f : -85.0f, secondRow ? 30.0f : 0.0f},
+          {GameManager::onlineMultiPlay ? 470.0f : 570.0f, secondRow ? 36.0f : 72.0f}, true);
 
     SceneObject* timer = MakeRectObject(o, "Timer", {260, 70});
-    timer->rectTransform()->anchoredPosition = {20, -16};
+    timer->rectTransform()->anchoredPosition = {40, -16};
     Box(timer, "Icon", art::ClockIcon(), {-70, 0}, {44, 44});
     p.gm->timerTxt = Label(timer, "TimerText", "05:00", 40, Color::White(), {30, 0}, {150, 56}, true);
     p.ui->timerObject = timer;
@@ -131,7 +188,7 @@ void BuildTopBar(Parts& p) {
     timer->SetActive(GameManager::onlineMultiPlayTimer);
 
     SceneObject* counts = MakeRectObject(o, "TurnsLeft", {280, 56});
-    counts->rectTransform()->anchoredPosition = {20, -16};
+    counts->rectTransform()->anchoredPosition = {40, -16};
     Label(counts, "Text", "Turns Left: 0", 32, Color::White(), {0, 0}, {280, 50}, true);
     counts->SetActive(false);
     p.ui->countsObject = counts;
@@ -178,7 +235,7 @@ void BuildBoardOverlays(Parts& p) {
     toast->alignment = TextAnchor::MiddleCenter;
     toast->wrap = false;
     toast->bestFit = true;
-    toast->minFontSize = 20;
+    toast->minFontSize = MIN_TEXT;
     pill->gameObject().SetActive(false);
     p.ui->dialogueMaker = toast;
 
@@ -186,7 +243,7 @@ void BuildBoardOverlays(Parts& p) {
     Image* mania = Box(p.canvas, "ManiaUI", art::Card(art::CARD.WithAlpha(0.95f), art::CARD_EDGE, 0.2f),
                        {0, -860}, {1020, 170}, true);
     SceneObject* m = &mania->gameObject();
-    Label(m, "MovesCaption", "MOVES", 20, art::MUTED, {-430, 34}, {120, 30});
+    Label(m, "MovesCaption", "MOVES", MIN_TEXT, art::MUTED, {-430, 36}, {130, 32});
     p.gm->maniaMovesTxt = Label(m, "MovesLeft", std::to_string(RollingDice::TOTAL_MANIA_MOVES), 48, art::GOLD,
                                 {-430, -16}, {120, 60}, true);
     SceneObject* next = MakeRectObject(m, "NextDice", {480, 80});
@@ -248,22 +305,29 @@ void BuildEndPanels(Parts& p) {
     SceneObject* card = nullptr;
     SceneObject* over = Panel(p.canvas, "GameOverPanel", {940, 1300}, &card);
     ui->GameOverPanel = over;
-    Image* banner = Box(card, "Banner", art::Card(art::GOLD, Color::White(), 0.5f), {0, 560}, {620, 120});
-    Label(&banner->gameObject(), "Title", "MATCH OVER", 48, art::INK, {0, 0}, {560, 80}, true);
+    // The headline: a crown over "You won!", or the banner greyed with "You lost".
+    Image* crown = Box(card, "Crown", CrownIcon(), {0, 545}, {170, 128});
+    crown->gameObject().SetActive(false);
+    ui->crown = &crown->gameObject();
+    Image* banner = Box(card, "Banner", art::Card(art::GOLD, Color::White(), 0.5f), {0, 420}, {620, 110});
+    ui->bannerTitle =
+        Label(&banner->gameObject(), "Title", "MATCH OVER", 52, art::INK, {0, 0}, {580, 80}, true);
     ui->banner = banner;
     ui->loseBanner = art::Card(Color::Rgb(0x78909c), Color::White(), 0.5f);
     SceneObject* rank = MakeRectObject(card, "MyRank", {860, 200});
-    rank->rectTransform()->anchoredPosition = {0, 380};
+    rank->rectTransform()->anchoredPosition = {0, 255};
     Label(rank, "Rank", "", 44, Color::White(), {-190, 40}, {260, 60}, true);
     Label(rank, "Score", "", 30, art::MUTED, {-190, -20}, {260, 40});
     Box(rank, "Avatar", art::AvatarDisc(art::MUTED), {-380, 10}, {110, 110});
     Label(rank, "Result", "", 32, Color::White(), {160, 40}, {320, 50});
-    Label(rank, "Amount", "", 50, art::GOLD, {160, -20}, {320, 70}, true);
+    // The amount shows once, beside its caption.
+    ui->myWonAmount = Label(rank, "Amount", "", 50, art::GOLD, {160, -20}, {320, 70}, true);
     ui->myRank = rank;
-    ui->myWonAmount = Label(card, "MyWonAmount", "", 36, art::GOLD, {0, 250}, {400, 50}, true);
     for (const char* name : {"TwoPlayerPanel", "FourPlayerPanel", "ContestantsPlayerHolder"}) {
         SceneObject* rows = MakeRectObject(card, name, {800, 460});
-        rows->rectTransform()->anchoredPosition = {0, -20};
+        // Offline there is no rank block: the rows stand right under the banner.
+        const bool offlineRows = std::string(name) == "ContestantsPlayerHolder";
+        rows->rectTransform()->anchoredPosition = {0, offlineRows ? 40.0f : -80.0f};
         const int count = std::string(name) == "TwoPlayerPanel" ? 2 : 4;
         for (int i = 0; i < count; ++i)
             ResultRow(rows, i, 165.0f - 110 * i);
@@ -272,8 +336,9 @@ void BuildEndPanels(Parts& p) {
         if (std::string(name) == "FourPlayerPanel") ui->fourPlayerPanel = rows;
         if (std::string(name) == "ContestantsPlayerHolder") ui->contestantsPlayerHolder = rows;
     }
-    ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -330}, {800, 40}));
-    ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -370}, {800, 40}));
+    // One countdown line shows: the collect line with a prize, the continue line without.
+    ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -335}, {800, 40}));
+    ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -335}, {800, 40}));
     Button* collect = MakeButton(card, "CollectRewardButton", "COLLECT", art::GOLD, art::INK);
     collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -450}, {340, 120});
     collect->interactable = false;
@@ -281,6 +346,10 @@ void BuildEndPanels(Parts& p) {
     exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -450}, {340, 120});
     exit->interactable = false;
     ui->gameOverButtons = {collect, exit};
+    ui->collectButton = collect;
+    auto* row = card->AddComponent<EndButtonRow>();
+    row->collect = &collect->gameObject();
+    row->exit = &exit->gameObject();
     Button* restart = MakeButton(card, "RestartButton", "PLAY AGAIN", art::CARD_EDGE, Color::White());
     restart->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -575}, {420, 90});
     restart->interactable = false;
@@ -320,10 +389,33 @@ void BuildEndPanels(Parts& p) {
         ui->gameOverTimerTxt.emplace_back(timer);
     }
 
-    SceneObject* processing = Panel(p.templates, "ProcessingPanel", {600, 220}, &card);
-    Label(card, "Text", "Processing...", 40, Color::White(), {0, 0}, {520, 80}, true);
-    processing->SetActive(true);
-    ui->processingLoadingPanel = processing;
+    // "Processing..." is a small note under the card: the result stays readable and usable.
+    Image* processing = Box(p.templates, "ProcessingPanel",
+                            art::Card(art::CARD.WithAlpha(0.95f), art::GOLD, 0.5f), {0, -790}, {520, 96});
+    Label(&processing->gameObject(), "Text", "Processing...", 36, Color::White(), {0, 0}, {460, 60}, true);
+    ui->processingLoadingPanel = &processing->gameObject();
+
+    // The question before leaving a match under way; it stands over everything, the loading
+    // panel included, since the back key can ask it at any time.
+    SceneObject* ask = Panel(p.canvas, "LeaveMatchPanel", {880, 480}, &card);
+    ask->AddComponent<Canvas>()->sortingOrder = 60;
+    Text* question = MakeText(card, "Message", "Leave the match? You will lose this game.", 42,
+                              Color::White(), TextAnchor::MiddleCenter, true);
+    question->gameObject().rectTransform()->Stretch(60, 190, 60, 50);
+    Button* stay = MakeButton(card, "StayButton", "STAY", art::GOLD, art::INK);
+    stay->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -150}, {340, 120});
+    Button* go = MakeButton(card, "LeaveButton", "LEAVE", Color::Rgb(0xc62828), Color::White());
+    go->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -150}, {340, 120});
+    {
+        Ref<UIManager> self(ui);
+        stay->onClick.AddListener([self] {
+            if (self) self->StayInMatch();
+        });
+        go->onClick.AddListener([self] {
+            if (self) self->LeaveMatch();
+        });
+    }
+    ui->leaveConfirmPanel = ask;
 }
 
 void BuildLoadingPanel(Parts& p) {
