@@ -52,7 +52,9 @@ TEST_P(OfflineNobodyIsTimed, ASlowPlayerKeepsHisLivesAndTheTurn) {
     Offline(c.bots, c.players);
     StartMatch();
     // The bots play until it is the player's turn; in pass-and-play whoever is on turn plays.
-    if (c.bots) ASSERT_TRUE(StepUntil([&] { return gm().currentTurnIndex == 0 && Die(0)->canDiceRoll; }, 60));
+    if (c.bots) {
+        ASSERT_TRUE(StepUntil([&] { return gm().currentTurnIndex == 0 && Die(0)->canDiceRoll; }, 60));
+    }
     const int s = gm().currentTurnIndex;
     // A player who takes his time: half a minute before the roll, half a minute before the pawn.
     eng->Step(30);
@@ -62,7 +64,9 @@ TEST_P(OfflineNobodyIsTimed, ASlowPlayerKeepsHisLivesAndTheTurn) {
     EXPECT_EQ(gm().currentTurnIndex, s);
     EXPECT_TRUE(Pawn(s, 0)->moveNow) << "still offered";
     for (int seat = 0; seat < 4; ++seat)
-        if (GameManager::SeatInPlay(seat)) EXPECT_EQ(Hearts(seat), 3u) << "seat " << seat;
+        if (GameManager::SeatInPlay(seat)) {
+            EXPECT_EQ(Hearts(seat), 3u) << "seat " << seat;
+        }
     EXPECT_FALSE(Logged("missed"));
     EXPECT_FALSE(UIManager::uiManager->SkipGameOverPanel->activeSelf());
     TapPawn(s, 0);
@@ -153,10 +157,10 @@ TEST_F(Faults, APawnBeingSentHomeIsOfferedOnlyOnceHome) {
 
 struct GuardCase {
     const char* name;
-    std::vector<std::pair<int, int>> placed; // (seat, pawn) on one square
-    std::vector<std::pair<int, int>> leaving;
-    int ring;                         // the ring square they stand on
-    std::vector<bool> protectedAfter; // of `placed` minus `leaving`, in order
+    std::vector<std::pair<int, int>> placed; // (seat, pawn) on one ring square
+    int leaving;                             // the player's pawn that walks on from it, or -1
+    int ring;
+    std::vector<bool> protectedAfter; // of `placed` minus the one that left, in order
 };
 
 class Protection : public Faults, public ::testing::WithParamInterface<GuardCase> {};
@@ -164,9 +168,8 @@ class Protection : public Faults, public ::testing::WithParamInterface<GuardCase
 TEST_P(Protection, HoldsExactlyWhileTwoOfAColourShareAnUnsafeSquare) {
     const GuardCase& c = GetParam();
     StartMatch();
-    // Nobody placed here is the seat on turn, so placing captures nobody.
+    // Nobody placed here is the seat on turn while they are placed, so nobody is captured.
     gm().currentTurnIndex = 3;
-    // The steps that bring a seat's pawn onto ring square `ring`.
     auto stepsFor = [&](int seat) {
         const auto* route = gm().pathObjectsParent->RouteOfSeat(seat);
         for (size_t i = 0; i < route->size(); ++i)
@@ -176,12 +179,17 @@ TEST_P(Protection, HoldsExactlyWhileTwoOfAColourShareAnUnsafeSquare) {
     };
     for (auto [seat, pawn] : c.placed)
         Place(seat, pawn, stepsFor(seat));
-    for (auto [seat, pawn] : c.leaving)
-        Place(seat, pawn, stepsFor(seat) + 3);
+    if (c.leaving >= 0) {
+        // The player walks one of his pawns three squares on.
+        gm().currentTurnIndex = 0;
+        Roll(0, 3);
+        Pawn(0, c.leaving)->MakeMove("test");
+        eng->Step(0.6);
+        ASSERT_EQ(Pawn(0, c.leaving)->numberOfStepsAlreadyMoved, stepsFor(0) + 3);
+    }
     size_t k = 0;
     for (auto [seat, pawn] : c.placed) {
-        if (std::find(c.leaving.begin(), c.leaving.end(), std::make_pair(seat, pawn)) != c.leaving.end())
-            continue;
+        if (seat == 0 && pawn == c.leaving) continue;
         EXPECT_EQ(Pawn(seat, pawn)->cannotKill, c.protectedAfter[k]) << "seat " << seat << " pawn " << pawn;
         ++k;
     }
@@ -190,14 +198,13 @@ TEST_P(Protection, HoldsExactlyWhileTwoOfAColourShareAnUnsafeSquare) {
 INSTANTIATE_TEST_SUITE_P(
     Squares, Protection,
     ::testing::Values(
-        GuardCase{"APair", {{0, 0}, {0, 1}}, {}, 20, {true, true}},
-        GuardCase{"ThePartnerLeft", {{0, 0}, {0, 1}}, {{0, 1}}, 20, {false}},
-        GuardCase{"OneOfThreeLeft", {{0, 0}, {0, 1}, {0, 2}}, {{0, 2}}, 20, {true, true}},
-        GuardCase{
-            "FiveThenFour", {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 2}}, {{0, 2}}, 20, {true, true, true, true}},
-        GuardCase{"ALoneOneBesideAnotherColoursPair", {{0, 0}, {1, 0}, {1, 1}}, {}, 20, {false, true, true}},
-        GuardCase{"TheOtherColoursPairBrokeUp", {{0, 0}, {1, 0}, {1, 1}}, {{1, 1}}, 20, {false, false}},
-        GuardCase{"ASafeSquareKeepsEveryone", {{0, 0}, {0, 1}}, {{0, 1}}, 8, {true}}),
+        GuardCase{"APair", {{0, 0}, {0, 1}}, -1, 20, {true, true}},
+        GuardCase{"ThePartnerLeft", {{0, 0}, {0, 1}}, 1, 20, {false}},
+        GuardCase{"ThePartnerLeftBesideAnotherColour", {{0, 0}, {0, 1}, {1, 0}}, 1, 20, {false, false}},
+        GuardCase{"OneOfThreeLeft", {{0, 0}, {0, 1}, {0, 2}}, 2, 20, {true, true}},
+        GuardCase{"FiveThenFour", {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 2}}, 2, 20, {true, true, true, true}},
+        GuardCase{"ALoneOneBesideAnotherColoursPair", {{0, 0}, {1, 0}, {1, 1}}, -1, 20, {false, true, true}},
+        GuardCase{"ASafeSquareKeepsEveryone", {{0, 0}, {0, 1}}, 1, 8, {true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- start of the match
@@ -261,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Faults, FourBotsOfManySeedsNeverShareAName) {
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
+    for (uint64_t seed = 1; seed <= 80; ++seed) {
         engine::Random::Seed(seed);
         StartMatch();
         std::set<std::string> names;

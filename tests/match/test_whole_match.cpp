@@ -42,16 +42,18 @@ TEST_P(WholeMatch, RunsToTheResultPanelByItsEnd) {
     EXPECT_FALSE(ui.SkipGameOverPanel->activeSelf());
     EXPECT_FALSE(Logged("missed"));
     for (int seat = 0; seat < 4; ++seat)
-        if (GameManager::SeatInPlay(seat))
+        if (GameManager::SeatInPlay(seat)) {
             EXPECT_EQ(gm().HeartsOf(seat)->ChildCount(), 3u) << "seat " << seat;
+        }
     // It ended the way its mode ends: by a win, by the last Mania move, or by the clock.
     const bool victory = Logged("[WIN_CHECK] VICTORY DETECTED!");
-    if (GameManager::isMania)
+    if (GameManager::isMania) {
         EXPECT_TRUE(Logged("Mania Game Over - Winner by Score!"));
-    else if (GameManager::onlineMultiPlayTimer)
+    } else if (GameManager::onlineMultiPlayTimer) {
         EXPECT_TRUE(victory || gm().gameTimer <= 0);
-    else
+    } else {
         EXPECT_TRUE(victory);
+    }
 
     // The panel ranks the seats in play by score.
     ASSERT_EQ(ui.playerData.size(), static_cast<size_t>(c.players));
@@ -60,7 +62,9 @@ TEST_P(WholeMatch, RunsToTheResultPanelByItsEnd) {
     if (!c.bots) return;
     const bool won = ui.playerData[0].at("index") == 0;
     // Confetti is for the player's own win.
-    if (!won && gm().confettiAtWin) EXPECT_FALSE(gm().confettiAtWin->gameObject().activeSelf());
+    if (!won && gm().confettiAtWin) {
+        EXPECT_FALSE(gm().confettiAtWin->gameObject().activeSelf());
+    }
     if (GameManager::isMania) {
         // Mania ends when the local player's 22 counted moves are used up.
         EXPECT_EQ(Die(0)->movesRemaining, 0);
