@@ -131,6 +131,8 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
     else
         clock = std::make_unique<engine::RealClock>();
     engine::Engine eng(std::move(clock));
+    // A tall screen gets a tall canvas (the window keeps it in step when it is resized).
+    engine::SetCanvasSize(engine::CanvasSizeFor(opts.width, opts.height));
     InstallPersistentServices(eng);
     scenes::RegisterAll(eng);
     const std::string first = opts.scene.empty() ? std::string(scenes::FIRST_SCENE) : opts.scene;

@@ -2,7 +2,28 @@
 
 #include "engine/engine.h"
 
+#include <algorithm>
+
 namespace engine {
+
+namespace {
+Vec2 g_canvasSize = REFERENCE_SIZE;
+constexpr float MAX_CANVAS_HEIGHT = REFERENCE_SIZE.x * 22 / 9;
+} // namespace
+
+Vec2 CanvasSize() {
+    return g_canvasSize;
+}
+
+void SetCanvasSize(Vec2 size) {
+    g_canvasSize = {REFERENCE_SIZE.x, std::clamp(size.y, REFERENCE_SIZE.y, MAX_CANVAS_HEIGHT)};
+}
+
+Vec2 CanvasSizeFor(int w, int h) {
+    if (w <= 0 || h <= 0) return REFERENCE_SIZE;
+    const float tall = REFERENCE_SIZE.x * static_cast<float>(h) / static_cast<float>(w);
+    return {REFERENCE_SIZE.x, std::clamp(tall, REFERENCE_SIZE.y, MAX_CANVAS_HEIGHT)};
+}
 
 namespace {
 const RectTransform* ParentRect(const SceneObject& o) {
@@ -22,7 +43,7 @@ Vec2 RectTransform::ParentPivot() const {
 }
 
 Vec2 RectTransform::Size() const {
-    if (auto* canvas = gameObject().canvas(); canvas && canvas->IsRootCanvas()) return REFERENCE_SIZE;
+    if (auto* canvas = gameObject().canvas(); canvas && canvas->IsRootCanvas()) return g_canvasSize;
     const uint64_t snapshot = gameObject().engine().TransformSnapshot();
     if (snapshot && sizeMemoStamp_ == snapshot) return sizeMemo_;
     const Vec2 ps = ParentSize();
@@ -46,8 +67,8 @@ Rect RectTransform::LocalRect() const {
 
 Vec2 RectTransform::ComputeLocalPosition() const {
     if (auto* canvas = gameObject().canvas(); canvas && canvas->IsRootCanvas()) {
-        // A root canvas always covers the reference area, its pivot at the centre.
-        return REFERENCE_SIZE * 0.5f;
+        // A root canvas always covers the whole canvas, its pivot at the centre.
+        return g_canvasSize * 0.5f;
     }
     const RectTransform* pr = ParentRect(gameObject());
     if (!pr) return anchoredPosition;

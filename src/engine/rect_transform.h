@@ -8,6 +8,13 @@ namespace engine {
 
 inline constexpr Vec2 REFERENCE_SIZE{1080, 1920};
 
+// The root canvas: as wide as the reference and at least as high. A front end whose screen
+// is taller than 9:16 makes it taller (up to 9:22), so that the layout fills the screen
+// instead of leaving bars above and below; on wider screens it stays the reference.
+Vec2 CanvasSize();
+void SetCanvasSize(Vec2 size);
+Vec2 CanvasSizeFor(int outputWidth, int outputHeight);
+
 class RectTransform final : public Cloneable<RectTransform> {
 public:
     const char* TypeName() const override { return "RectTransform"; }

@@ -22,8 +22,9 @@ Viewport Viewport::Fit(int w, int h) {
     v.outputWidth = w;
     v.outputHeight = h;
     if (w <= 0 || h <= 0) return v;
-    v.scale = std::min(w / REFERENCE_SIZE.x, h / REFERENCE_SIZE.y);
-    v.offset = {(w - REFERENCE_SIZE.x * v.scale) / 2, (h - REFERENCE_SIZE.y * v.scale) / 2};
+    v.canvasSize = CanvasSize();
+    v.scale = std::min(w / v.canvasSize.x, h / v.canvasSize.y);
+    v.offset = {(w - v.canvasSize.x * v.scale) / 2, (h - v.canvasSize.y * v.scale) / 2};
     return v;
 }
 

@@ -49,20 +49,21 @@ private:
     uint64_t id_;
 };
 
-// Where the reference canvas lands on an output of the given pixel size: uniformly scaled,
+// Where the canvas (CanvasSize()) lands on an output of the given pixel size: uniformly scaled,
 // centred (letterboxed), with y flipped since outputs count rows downwards.
 struct Viewport {
     int outputWidth = 0;
     int outputHeight = 0;
-    float scale = 1; // output pixels per canvas unit
-    Vec2 offset;     // output pixel of the canvas's top-left corner
+    float scale = 1;                  // output pixels per canvas unit
+    Vec2 offset;                      // output pixel of the canvas's top-left corner
+    Vec2 canvasSize = REFERENCE_SIZE; // in canvas units: CanvasSize() when it was fitted
 
     static Viewport Fit(int outputWidth, int outputHeight);
     Vec2 CanvasToOutput(Vec2 canvas) const {
-        return {offset.x + canvas.x * scale, offset.y + (REFERENCE_SIZE.y - canvas.y) * scale};
+        return {offset.x + canvas.x * scale, offset.y + (canvasSize.y - canvas.y) * scale};
     }
     Vec2 OutputToCanvas(Vec2 output) const {
-        return {(output.x - offset.x) / scale, REFERENCE_SIZE.y - (output.y - offset.y) / scale};
+        return {(output.x - offset.x) / scale, canvasSize.y - (output.y - offset.y) / scale};
     }
 };
 

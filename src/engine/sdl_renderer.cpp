@@ -28,10 +28,20 @@ bool SameColor(SDL_Color a, SDL_Color b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+struct QuadCopy {
+    SDL_Rect src;
+    SDL_FRect dst;
+    double angle; // degrees, clockwise on the output
+    SDL_Color mod;
+};
+
+// Text textures are told apart from bitmaps (whose ids count from 1) by the top bit.
+constexpr uint64_t TEXT_SERIAL_BIT = uint64_t{1} << 63;
+
 // A textured rectangle (any rotation, not mirrored) goes through RenderCopyEx, which samples
 // every texel exactly on both renderers; SDL's software triangles stretch uv 0..1 over one
-// texel less than the texture has.
-bool CopyQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_Vertex* v, const int* idx, size_t nIdx) {
+// texel less than the texture has. False when the triangles are no such rectangle.
+bool CopyQuad(SDL_Texture* tex, const SDL_Vertex* v, const int* idx, size_t nIdx, QuadCopy& out) {
     if (nIdx != 6 || !SameColor(v[0].color, v[1].color) || !SameColor(v[0].color, v[2].color) ||
         !SameColor(v[0].color, v[3].color))
         return false;
@@ -77,13 +87,7 @@ bool CopyQuad(SDL_Renderer* r, SDL_Texture* tex, const SDL_Vertex* v, const int*
                        std::max(1, static_cast<int>(std::lround((v1 - v0) * th)))};
     const SDL_FPoint centre{a.x + (ex.x + ey.x) / 2, a.y + (ex.y + ey.y) / 2};
     const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
-    const double angle = std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979;
-    SDL_SetTextureColorMod(tex, v[0].color.r, v[0].color.g, v[0].color.b);
-    SDL_SetTextureAlphaMod(tex, v[0].color.a);
-    if (std::fabs(angle) < 1e-3)
-        SDL_RenderCopyF(r, tex, &src, &dst);
-    else
-        SDL_RenderCopyExF(r, tex, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+    out = {src, dst, std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979, v[0].color};
     return true;
 }
 
@@ -161,8 +165,8 @@ void SdlRenderer::BeginFrame(Color clear) {
     SDL_RenderClear(renderer_);
     const SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    const SDL_FRect canvas{viewport_.offset.x, viewport_.offset.y, REFERENCE_SIZE.x * viewport_.scale,
-                           REFERENCE_SIZE.y * viewport_.scale};
+    const SDL_FRect canvas{viewport_.offset.x, viewport_.offset.y, viewport_.canvasSize.x * viewport_.scale,
+                           viewport_.canvasSize.y * viewport_.scale};
     SDL_RenderFillRectF(renderer_, &canvas);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }

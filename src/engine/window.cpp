@@ -209,6 +209,9 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
         while (open && SDL_PollEvent(&ev))
             open = input.Handle(ev);
         if (!open) break;
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SetCanvasSize(CanvasSizeFor(ww, wh)); // the canvas takes the window's shape
         engine.Tick();
         if (engine.InBackground()) {
             due = SDL_GetPerformanceCounter();
