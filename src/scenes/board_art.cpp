@@ -2,6 +2,7 @@
 
 #include "match/board_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace scenes::art {
@@ -148,6 +149,20 @@ SpritePtr PawnMarker() {
                               {100, 100}, "marker");
 }
 
+SpritePtr OfferArrow() {
+    const std::vector<Vec2> outline{{0.5f, 0.02f},  {0.98f, 0.5f}, {0.72f, 0.5f}, {0.72f, 0.98f},
+                                    {0.28f, 0.98f}, {0.28f, 0.5f}, {0.02f, 0.5f}};
+    std::vector<Vec2> inner;
+    for (Vec2 p : outline)
+        inner.push_back({0.5f + (p.x - 0.5f) * 0.78f, 0.53f + (p.y - 0.5f) * 0.8f});
+    std::vector<Vec2> shadow;
+    for (Vec2 p : outline)
+        shadow.push_back({p.x + 0.03f, p.y - 0.05f});
+    return Sprite::FromShapes({Shape::Polygon(shadow, Color(0, 0, 0, 0.3f)), Shape::Polygon(outline, INK),
+                               Shape::Polygon(inner, GOLD)},
+                              {40, 44}, "offer-arrow");
+}
+
 SpritePtr Footstep(PawnColour colour) {
     return Sprite::FromShapes({Shape::Circle({0.5f, 0.5f}, 0.5f, Of(colour).base.WithAlpha(0.45f))}, {30, 30},
                               "footstep");
@@ -218,8 +233,16 @@ SpritePtr DieSlot(Color color, bool active) {
         s.push_back(Shape::RoundedRectangle({0.05f, 0.05f, 0.9f, 0.9f}, 0.24f, color));
         s.push_back(Shape::RoundedRectangle({0.05f, 0.05f, 0.9f, 0.9f}, 0.24f, Color(1, 1, 1, 0.9f), 0.035f));
     } else {
-        s.push_back(Shape::RoundedRectangle({0.05f, 0.05f, 0.9f, 0.9f}, 0.24f, color.WithAlpha(0.28f)));
-        s.push_back(Shape::RoundedRectangle({0.05f, 0.05f, 0.9f, 0.9f}, 0.24f, color.WithAlpha(0.7f), 0.03f));
+        // A seat that is not to roll shows a die at rest, greyed into its colour, so that the
+        // slot reads as a die waiting rather than as a picture that failed to load.
+        s.push_back(Shape::RoundedRectangle({0.05f, 0.05f, 0.9f, 0.9f}, 0.24f, Mix(CARD, color, 0.35f)));
+        s.push_back(Shape::RoundedRectangle({0.05f, 0.05f, 0.9f, 0.9f}, 0.24f, color.WithAlpha(0.8f), 0.03f));
+        const Color face = Mix(Color::White(), color, 0.45f).WithAlpha(0.55f);
+        s.push_back(Shape::RoundedRectangle({0.22f, 0.2f, 0.56f, 0.56f}, 0.2f, face));
+        const Color pip = Mix(CARD, color, 0.3f).WithAlpha(0.8f);
+        for (Vec2 p : {Vec2{0.36f, 0.34f}, Vec2{0.64f, 0.34f}, Vec2{0.5f, 0.48f}, Vec2{0.36f, 0.62f},
+                       Vec2{0.64f, 0.62f}})
+            s.push_back(Shape::Circle(p, 0.055f, pip));
     }
     return Sprite::FromShapes(std::move(s), {100, 100}, active ? "die-slot-active" : "die-slot");
 }
@@ -341,15 +364,35 @@ namespace scenes::art {
 
 engine::SpritePtr Backdrop() {
     using namespace engine;
-    std::vector<Shape> s;
-    s.push_back(Shape::Rectangle({0, 0, 1, 1}, SCREEN));
-    // Light falls on the board from above: a few wide, faint ellipses.
-    for (int i = 0; i < 6; ++i) {
-        const float w = 1.5f - i * 0.18f, h = 0.8f - i * 0.1f;
-        s.push_back(Shape::Ellipse({0.5f - w / 2, 0.52f - h / 2, w, h}, SCREEN_GLOW.WithAlpha(0.16f)));
+    // A picture rather than shapes: shapes have hard edges, and the screen behind the board
+    // must have none. Darker towards the bottom, with a soft light where the board stands;
+    // a texel covers four canvas units, too little for the steps to show when stretched, and
+    // a fixed dither keeps the slow gradient from banding.
+    constexpr int W = 270, H = 480;
+    const Color top = Mix(SCREEN_GLOW, SCREEN, 0.55f), bottom = Mix(SCREEN, Color::Black(), 0.35f);
+    std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4);
+    uint32_t noise = 0x2545f491u;
+    for (int y = 0; y < H; ++y) {
+        const float v = (y + 0.5f) / H; // 0 at the top
+        for (int x = 0; x < W; ++x) {
+            const float u = (x + 0.5f) / W;
+            Color c = Mix(top, bottom, v * v * (3 - 2 * v));
+            // The light: an ellipse as wide as the screen, fading to nothing at its rim.
+            const float dx = (u - 0.5f) / 0.75f, dy = (v - 0.47f) / 0.42f;
+            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            const float light = 0.55f * (1 - d * d * (3 - 2 * d));
+            c = Mix(c, SCREEN_GLOW, light);
+            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+            const float dither = static_cast<float>(noise & 0xff) / 255.0f - 0.5f;
+            const size_t k = (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4;
+            const float channels[3] = {c.r, c.g, c.b};
+            for (int ch = 0; ch < 3; ++ch)
+                rgba[k + static_cast<size_t>(ch)] =
+                    static_cast<uint8_t>(std::clamp(channels[ch] * 255 + dither, 0.0f, 255.0f) + 0.5f);
+            rgba[k + 3] = 255;
+        }
     }
-    s.push_back(Shape::Rectangle({0, 0, 1, 0.12f}, Color(0, 0, 0, 0.18f)));
-    return Sprite::FromShapes(std::move(s), {1080, 1920}, "backdrop");
+    return Sprite::FromRgba(W, H, std::move(rgba), "backdrop");
 }
 
 } // namespace scenes::art

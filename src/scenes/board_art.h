@@ -38,6 +38,8 @@ engine::SpritePtr SquareFlash();
 
 engine::SpritePtr PawnBody(PawnColour colour);
 engine::SpritePtr PawnMarker();
+// A gold arrow pointing down at an offered pawn, outlined to stand out on any square.
+engine::SpritePtr OfferArrow();
 engine::SpritePtr Footstep(PawnColour colour);
 engine::SpritePtr Blast();
 engine::SpritePtr Sparkle();

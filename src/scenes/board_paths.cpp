@@ -50,6 +50,10 @@ PathPoint* MakeSquare(SceneObject* parent, const std::string& name, Vec2 at, Spr
     return o.AddComponent<PathPoint>();
 }
 
+// The arrow over an offered pawn bounces between these heights above the pawn's centre:
+// clear of the pawn even when it is lifted.
+constexpr float OFFER_ARROW_LOW = 72, OFFER_ARROW_HIGH = 90;
+
 // A pawn: child 0 the selection marker, child 1 the body that lifts when offered and hops on
 // each step.
 PlayerPiece* MakePawn(Parts& p, SceneObject* home, PawnColour colour, int seat, int index, Vec2 at,
@@ -78,11 +82,23 @@ PlayerPiece* MakePawn(Parts& p, SceneObject* home, PawnColour colour, int seat, 
     piece->ghostSteps = ghost;
     piece->ghostParent = ghosts;
 
-    Image* marker = MakeImage(o, "Marker", art::PawnMarker(), Color::White());
-    marker->raycastTarget = false;
-    marker->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {80, 80});
-    AddScalePulse(marker->gameObject(), "Pulse", 0.5f, 0.92f, 1.22f);
-    marker->gameObject().SetActive(false);
+    // The selection marker: a pulsing ring on the square and an arrow bouncing over the
+    // pawn, which reads at a glance on a small screen where a ring alone does not.
+    SceneObject* marker = MakeRectObject(o, "Marker", {80, 80});
+    Image* ring = MakeImage(marker, "Ring", art::PawnMarker(), Color::White());
+    ring->raycastTarget = false;
+    ring->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {80, 80});
+    AddScalePulse(ring->gameObject(), "Pulse", 0.5f, 0.92f, 1.22f);
+    Image* arrow = MakeImage(marker, "Arrow", art::OfferArrow(), Color::White());
+    arrow->raycastTarget = false;
+    arrow->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, OFFER_ARROW_LOW}, {40, 44});
+    auto* bounce = arrow->gameObject().AddComponent<Animator>();
+    AnimatorState b = Tween("Bounce", 0.32f, AnimatorState::Loop::PingPong, Ease::InQuad);
+    b.fromPosition = Vec2{0, OFFER_ARROW_HIGH};
+    b.toPosition = Vec2{0, OFFER_ARROW_LOW};
+    bounce->AddState(b);
+    bounce->defaultState = "Bounce";
+    marker->SetActive(false);
 
     Image* body = MakeImage(o, "Body", art::PawnBody(colour), Color::White());
     body->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {60, 60});

@@ -18,17 +18,26 @@ namespace {
 float X(int seat, float x) {
     return RightSide(seat) ? -x : x;
 }
-TextAnchor Side(int seat) {
+// Text on a card reads toward the avatar (its near side) or toward the card's far end.
+TextAnchor Near(int seat) {
     return RightSide(seat) ? TextAnchor::MiddleRight : TextAnchor::MiddleLeft;
 }
+TextAnchor Far(int seat) {
+    return RightSide(seat) ? TextAnchor::MiddleLeft : TextAnchor::MiddleRight;
+}
 
+// The smallest text on the board: a phone held at arm's length still reads it.
+constexpr float SMALLEST_TEXT = 24;
+
+// A one-line label that shrinks a little for a long text and cuts what still does not fit.
 Text* Label(SceneObject* parent, const std::string& name, const std::string& text, float size, Color color,
-            int seat, Vec2 at, Vec2 box, bool bold = false) {
-    Text* t = MakeText(parent, name, text, size, color, Side(seat), bold);
+            TextAnchor align, Vec2 at, Vec2 box, bool bold = false) {
+    Text* t = MakeText(parent, name, text, size, color, align, bold);
     t->wrap = false;
     t->bestFit = true;
-    t->minFontSize = size * 0.6f;
-    t->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {X(seat, at.x), at.y}, box);
+    t->minFontSize = std::max(SMALLEST_TEXT, size * 0.82f);
+    t->ellipsis = true;
+    t->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, at, box);
     return t;
 }
 
@@ -37,10 +46,10 @@ SceneObject* Badge(SceneObject* parent, const std::string& name, const std::stri
     Image* pill = MakeImage(parent, name, art::Card(fill, Color(1, 1, 1, 0.8f), 0.5f), Color::White());
     pill->raycastTarget = false;
     pill->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, at, size);
-    Text* t = MakeText(&pill->gameObject(), "Text", text, 20, Color::White(), TextAnchor::MiddleCenter, true);
-    t->gameObject().rectTransform()->Stretch();
-    t->bestFit = true;
-    t->minFontSize = 11;
+    Text* t = MakeText(&pill->gameObject(), "Text", text, SMALLEST_TEXT, Color::White(),
+                       TextAnchor::MiddleCenter, true);
+    t->gameObject().rectTransform()->Stretch(8, 0, 8, 0);
+    t->wrap = false;
     pill->gameObject().SetActive(false);
     return &pill->gameObject();
 }
@@ -64,21 +73,26 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     SceneObject* info = &card->gameObject();
     info->rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {CARD_W, CARD_H});
 
+    // The card from its outer end: the die (over the card's end), the avatar, then the name
+    // over the id and the hearts; the score column closes the far end of the lower rows.
+    const float avatarX = X(seat, -60);
     SpritePtr disc = art::AvatarDisc(pal.base);
     Image* avatar = MakeImage(info, "Avatar", disc, Color::White());
     avatar->raycastTarget = false;
-    avatar->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {X(seat, -54), 2}, {100, 100});
-    Text* name = Label(info, "Name", "Waiting...", 34, Color::White(), seat, {124, 34}, {236, 46}, true);
-    Label(info, "Id", "", 20, art::MUTED, seat, {124, 4}, {236, 28});
-    SceneObject* hearts = MakeRectObject(info, "Hearts", {110, 34});
-    hearts->rectTransform()->anchoredPosition = {X(seat, 66), -40};
+    avatar->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {avatarX, 2}, {92, 92});
+    Text* name = Label(info, "Name", "Waiting...", 34, Color::White(), Near(seat), {X(seat, 117), 32},
+                       {250, 44}, true);
+    Text* id = Label(info, "Id", "", SMALLEST_TEXT, art::MUTED, Near(seat), {X(seat, 62), -4}, {140, 30});
+    SceneObject* hearts = MakeRectObject(info, "Hearts", {94, 30});
+    hearts->rectTransform()->anchoredPosition = {X(seat, 39), -42};
     for (int i = 0; i < 3; ++i) {
         Image* h = MakeImage(hearts, "Heart" + std::to_string(i), art::Heart(), Color::White());
         h->raycastTarget = false;
-        h->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-33.0f + 33 * i, 0}, {28, 28});
+        h->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-32.0f + 32 * i, 0}, {28, 28});
     }
     Text* initials = MakeText(info, "Initials", "?", 40, Color::White(), TextAnchor::MiddleCenter, true);
-    initials->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {X(seat, -54), 2}, {96, 96});
+    initials->wrap = false;
+    initials->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {avatarX, 2}, {88, 88});
     auto* ini = initials->gameObject().AddComponent<AvatarInitials>();
     ini->avatar = avatar;
     ini->name = name;
@@ -88,22 +102,30 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     ring->type = Image::Type::Filled;
     ring->fillMethod = Image::FillMethod::Radial360;
     ring->fillOrigin = static_cast<int>(Image::Origin360::Top);
-    ring->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {X(seat, -54), 2}, {116, 116});
+    ring->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {avatarX, 2}, {108, 108});
     ring->gameObject().SetActive(false);
     p.gm->timerImage[static_cast<size_t>(seat)] = ring;
     // The marks of a computer player and of a seat that picks its number come last, so that
     // nothing on the panel (the turn ring included) is ever drawn over them.
-    Badge(info, "BotBadge", "BOT", Color::Rgb(0x546e7a), {X(seat, -54), -54}, {76, 30});
-    Badge(info, "ChoosesDiceBadge", "PICKS DICE", Color::Rgb(0x8e24aa), {X(seat, -54), 58}, {116, 30});
+    SceneObject* bot = Badge(info, "BotBadge", "BOT", Color::Rgb(0x546e7a), {avatarX, -56}, {84, 34});
+    // A tab on the card's top edge, clear of the die at the card's end.
+    Badge(info, "ChoosesDiceBadge", "PICKS DICE", Color::Rgb(0x8e24aa), {X(seat, -20), 70}, {172, 34});
+    // A computer player's made-up id tells the player nothing: its card shows the BOT mark.
+    auto* idLabel = id->gameObject().AddComponent<SeatIdLabel>();
+    idLabel->botBadge = bot;
 
-    // Group 1: the score, its label at child 1.
-    SceneObject* score = MakeRectObject(panel, "Score", {130, 40});
-    score->rectTransform()->anchoredPosition = {X(seat, 178), -40};
-    Text* caption = MakeText(score, "Caption", "SCORE", 17, art::MUTED, TextAnchor::MiddleRight);
-    caption->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-26, 0}, {66, 30});
-    Text* value = MakeText(score, "Value", "0", 32, art::GOLD, TextAnchor::MiddleLeft, true);
+    // Group 1: the score, its label at child 1; a column wide enough for 9999.
+    SceneObject* score = MakeRectObject(panel, "Score", {98, 96});
+    score->rectTransform()->anchoredPosition = {X(seat, 193), -20};
+    Text* caption = MakeText(score, "Caption", "SCORE", SMALLEST_TEXT, art::MUTED, Far(seat));
+    caption->wrap = false;
+    caption->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 18}, {98, 30});
+    Text* value = MakeText(score, "Value", "0", 32, art::GOLD, Far(seat), true);
     value->wrap = false;
-    value->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {40, 0}, {58, 40});
+    value->bestFit = true;
+    value->minFontSize = SMALLEST_TEXT;
+    value->ellipsis = true;
+    value->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -22}, {98, 44});
     // Only the online board keeps scores on its panels.
     score->SetActive(GameManager::onlineMultiPlay);
     return panel;

@@ -2,8 +2,17 @@
 // names and in the child order they expect.
 #include "board_fixture.h"
 
+#include "engine/font.h"
+#include "engine/render.h"
 #include "match_screen/sound_manager.h"
 #include "match_screen/ui_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +142,254 @@ TEST_F(BoardTest, MarksAndBottomPanelsAreNeverCovered) {
     EXPECT_LE(m.y + m.h, p.y) << "the queue sits below the picker";
     EXPECT_LE(p.y + p.h, seat0.y) << "and both below the seat panels";
     EXPECT_GE(m.y, 0.0f) << "on the screen";
+}
+
+// ---------------------------------------------------------------- what a player can read
+
+// The smallest text a phone at arm's length still reads, on the 1080-wide canvas.
+constexpr float SMALLEST_TEXT = 24;
+
+void ForEachObject(engine::SceneObject* o, const std::function<void(engine::SceneObject&)>& fn) {
+    fn(*o);
+    for (const auto& child : o->Children())
+        ForEachObject(child.get(), fn);
+}
+
+std::string PathOf(const engine::SceneObject& o) {
+    std::string path = o.name;
+    for (const engine::SceneObject* p = o.Parent(); p; p = p->Parent())
+        path = p->name + "/" + path;
+    return path;
+}
+
+// Where the ink of a label's laid-out line boxes is, in canvas units.
+engine::Rect InkRect(const engine::Text& t) {
+    const engine::TextLayout& l = t.Layout();
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const engine::TextPiece& p : l.pieces) {
+        if (p.text.find_first_not_of(' ') == std::string::npos) continue;
+        x0 = std::min(x0, p.position.x);
+        x1 = std::max(x1, p.position.x + p.width);
+        y1 = std::max(y1, p.position.y);
+        y0 = std::min(y0, p.position.y - engine::Font::Height(l.fontSize));
+    }
+    const engine::Affine m = t.gameObject().LocalToWorld();
+    const engine::Vec2 a = m.Apply({x0, y0}), b = m.Apply({x1, y1});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.x >= outer.x - 0.01f && inner.y >= outer.y - 0.01f &&
+           inner.x + inner.w <= outer.x + outer.w + 0.01f && inner.y + inner.h <= outer.y + outer.h + 0.01f;
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.w - 0.5f && b.x < a.x + a.w - 0.5f && a.y < b.y + b.h - 0.5f &&
+           b.y < a.y + a.h - 0.5f;
+}
+
+struct MatchSetUp {
+    const char* name;
+    const char* mode;
+    bool online, bots, pickingSeat;
+};
+
+class BoardText : public BoardTest, public ::testing::WithParamInterface<MatchSetUp> {};
+
+// Every label of the board, shown or not yet shown, end panels included, is drawn at 24 units
+// or more (shrinking to fit included), whatever its parents' scale.
+TEST_P(BoardText, NoLabelIsSmallerThanAPhoneReads) {
+    const MatchSetUp& c = GetParam();
+    GameManager::onlineMultiPlay = c.online;
+    GameManager::playingWithBots = c.bots;
+    GameManager::ApplyModeString(c.mode);
+    if (c.pickingSeat) {
+        GameManager::isAdvancedDice = true;
+        GameManager::playerAdvancedDice = {1, 0, 0, 0};
+    }
+    Load();
+    eng->Step(5.05);
+    int labels = 0;
+    ForEachObject(Find("Canvas"), [&](engine::SceneObject& o) {
+        const auto* t = o.GetComponent<engine::Text>();
+        if (!t) return;
+        ++labels;
+        const float smallest = t->bestFit ? std::min(t->fontSize, t->minFontSize) : t->fontSize;
+        EXPECT_GE(smallest * o.WorldScale().y, SMALLEST_TEXT - 0.01f)
+            << PathOf(o) << " \"" << t->text << "\" size " << t->fontSize << " min " << t->minFontSize
+            << " scale " << o.WorldScale().y;
+    });
+    EXPECT_GT(labels, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matches, BoardText,
+                         ::testing::Values(MatchSetUp{"OnlineAgainstBots", "classic", true, true, false},
+                                           MatchSetUp{"PassAndPlay", "classic", false, false, false},
+                                           MatchSetUp{"Mania", "mania", true, true, false},
+                                           MatchSetUp{"TimerOnePawnPicking", "timer,onetoken", true, true,
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Long names, ids and four-digit scores stay on their card, clear of each other, of the
+// avatar and of the hearts, on the left-hand and the mirrored right-hand cards alike; a name
+// that does not fit is cut with an ellipsis on the card while the label keeps it whole.
+TEST_F(BoardTest, SeatCardsKeepLongNamesAndFourDigitScoresInside) {
+    struct Case {
+        const char* name;
+        const char* score;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Ravi", "7", false},
+        {"Imran Shaikh", "9999", false},
+        {"\u0935\u093f\u0935\u093e\u0928 \u0936\u0930\u094d\u092e\u093e", "1250", false},
+        {"Maximiliano Bartholomew Fitzgerald", "9999", true},
+        {"\u0935\u093f\u0935\u093e\u0928 \u0936\u0930\u094d\u092e\u093e \u0930\u093e\u091c\u092a\u0942\u0924 "
+         "\u091a\u094c\u0939\u093e\u0928",
+         "8888", true},
+    };
+    GameManager::playingWithBots = false; // every card shows its id
+    Load();
+    eng->StepFrames(1);
+    for (const Case& c : cases) {
+        for (int seat = 0; seat < 4; ++seat) {
+            SCOPED_TRACE(std::string(c.name) + " on seat " + std::to_string(seat));
+            engine::SceneObject* info = gm().allPlayers[static_cast<size_t>(seat)]->GetChild(0);
+            info->GetChild(1)->GetComponent<engine::Text>()->text = c.name;
+            info->GetChild(2)->GetComponent<engine::Text>()->text = "ARL69L8OV";
+            gm().ScoreLabel(seat)->text = c.score;
+        }
+        eng->StepFrames(1);
+        for (int seat = 0; seat < 4; ++seat) {
+            SCOPED_TRACE(std::string(c.name) + " on seat " + std::to_string(seat));
+            engine::SceneObject* panel = gm().allPlayers[static_cast<size_t>(seat)].get();
+            engine::SceneObject* info = panel->GetChild(0);
+            engine::Rect card = info->rectTransform()->WorldRect();
+            card = {card.x + 6, card.y + 6, card.w - 12, card.h - 12}; // inside the border
+            const auto* name = info->GetChild(1)->GetComponent<engine::Text>();
+            const auto* id = info->GetChild(2)->GetComponent<engine::Text>();
+            const auto* caption = panel->GetChild(1)->GetChild(0)->GetComponent<engine::Text>();
+            const auto* score = gm().ScoreLabel(seat);
+            ASSERT_TRUE(panel->GetChild(1)->activeInHierarchy());
+            ASSERT_TRUE(id->enabled());
+            struct Part {
+                const char* what;
+                engine::Rect rect;
+            };
+            const std::vector<Part> parts{
+                {"name", InkRect(*name)},
+                {"id", InkRect(*id)},
+                {"caption", InkRect(*caption)},
+                {"score", InkRect(*score)},
+                {"avatar", info->GetChild(0)->rectTransform()->WorldRect()},
+                {"hearts", info->GetChild(3)->rectTransform()->WorldRect()},
+            };
+            for (size_t i = 0; i < parts.size(); ++i) {
+                EXPECT_TRUE(Inside(parts[i].rect, card)) << parts[i].what;
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE(Overlap(parts[i].rect, parts[j].rect))
+                        << parts[i].what << " on " << parts[j].what;
+            }
+            EXPECT_EQ(name->text, c.name) << "the game reads the name back from the label";
+            const std::string shown = name->Layout().pieces.back().text;
+            EXPECT_EQ(shown.size() >= 3 && shown.substr(shown.size() - 3) == "\u2026", c.cut) << shown;
+            EXPECT_GE(score->Layout().fontSize, SMALLEST_TEXT);
+            EXPECT_EQ(score->Layout().pieces.back().text, c.score) << "scores are never cut";
+        }
+    }
+}
+
+// A computer player's card shows BOT, not a made-up id; a person's card shows the id.
+TEST_F(BoardTest, OnlyPeopleHaveTheirIdShown) {
+    StartMatch();
+    eng->StepFrames(2);
+    for (int seat = 0; seat < 4; ++seat) {
+        SCOPED_TRACE(seat);
+        engine::SceneObject* info = gm().allPlayers[static_cast<size_t>(seat)]->GetChild(0);
+        const bool bot = info->Find("BotBadge")->activeSelf();
+        EXPECT_EQ(bot, seat != 0);
+        auto* id = info->GetChild(2)->GetComponent<engine::Text>();
+        id->text = "ARL69L8OV";
+        eng->StepFrames(1);
+        EXPECT_EQ(id->text, "ARL69L8OV") << "the label keeps the id";
+        EXPECT_EQ(id->enabled(), !bot);
+    }
+}
+
+// An offered pawn carries an arrow that bounces over it, clear of the lifted pawn, and the
+// arrow goes with the offer.
+TEST_F(BoardTest, AnOfferedPawnHasABouncingArrowOverIt) {
+    StartMatch();
+    Roll(0, 6);
+    PlayerPiece* pawn = Pawn(0, 0);
+    ASSERT_TRUE(pawn->moveNow);
+    engine::SceneObject* arrow = pawn->gameObject().GetChild(0)->Find("Arrow");
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(arrow->activeInHierarchy());
+    float low = 1e9f, high = -1e9f;
+    for (int frame = 0; frame < 40; ++frame) {
+        eng->StepFrames(1);
+        const float above = arrow->Position().y - ruvi_test::At(pawn).y;
+        low = std::min(low, above);
+        high = std::max(high, above);
+    }
+    EXPECT_GE(high - low, 12.0f) << "it bounces";
+    // The body (60 high) lifts by up to 11 and swells to 1.18 while offered.
+    EXPECT_GE(low - arrow->rectTransform()->Size().y / 2, 11 + 30 * 1.18f) << "above the lifted pawn";
+    TapPawn(0, 0);
+    eng->Step(1);
+    EXPECT_FALSE(arrow->activeInHierarchy()) << "gone once the pawn moved";
+}
+
+// The canvas takes a tall window's shape, so that the background fills it from top to bottom
+// with the board in the middle; a squat window keeps the reference canvas, and the background
+// stays inside it. The background has no hard edge anywhere down the screen.
+TEST_F(BoardTest, TheBackgroundFillsTallWindowsAndHasNoHardEdge) {
+    struct Case {
+        int w, h;
+        engine::Vec2 canvas;
+    };
+    const Case cases[] = {{540, 1200, {1080, 2400}}, {1080, 1920, {1080, 1920}}, {720, 1000, {1080, 1920}}};
+    struct CanvasBack {
+        ~CanvasBack() { engine::SetCanvasSize(engine::REFERENCE_SIZE); }
+    } back;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        engine::SetCanvasSize(engine::CanvasSizeFor(c.w, c.h));
+        EXPECT_EQ(engine::CanvasSize(), c.canvas);
+        Load();
+        eng->StepFrames(1);
+        const engine::Rect screen = Find("Canvas/Background")->rectTransform()->WorldRect();
+        EXPECT_EQ(screen.w, c.canvas.x);
+        EXPECT_EQ(screen.h, c.canvas.y);
+        const engine::Vec2 board = Find("Canvas/Board")->Position();
+        EXPECT_EQ(board.x, c.canvas.x / 2);
+        EXPECT_EQ(board.y, c.canvas.y / 2 - 50) << "the board keeps its place about the middle";
+
+        auto r = engine::CreateSoftwareRenderer(c.w, c.h);
+        engine::RenderFrame(*eng, *r);
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(r->ReadPixels(px, w, h));
+        const auto at = [&](int x, int y) { return &px[(size_t(y) * w + x) * 4]; };
+        const auto black = [&](int x, int y) { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2] == 0; };
+        const engine::Viewport view = r->viewport();
+        const int left = static_cast<int>(std::ceil(view.offset.x));
+        // Down a column beside the board and the cards: filled, and only gently changing.
+        const int x = static_cast<int>(view.CanvasToOutput({4, 0}).x);
+        int steepest = 0;
+        for (int y = 0; y < h; ++y) {
+            ASSERT_FALSE(black(x, y)) << "a bar at row " << y;
+            if (y == 0) continue;
+            for (int ch = 0; ch < 3; ++ch)
+                steepest = std::max(steepest, std::abs(at(x, y)[ch] - at(x, y - 1)[ch]));
+        }
+        EXPECT_LE(steepest, 2) << "a hard edge in the background";
+        if (left > 1) {
+            EXPECT_TRUE(black(left - 2, h / 2)) << "nothing drawn beside a squat canvas";
+            EXPECT_TRUE(black(w - left + 1, h / 2));
+        }
+    }
 }
 
 } // namespace
