@@ -159,7 +159,7 @@ SpritePtr OfferArrow() {
     for (Vec2 p : outline)
         shadow.push_back({p.x + 0.03f, p.y - 0.05f});
     return Sprite::FromShapes({Shape::Polygon(shadow, Color(0, 0, 0, 0.3f)), Shape::Polygon(outline, INK),
-                               Shape::Polygon(inner, GOLD)},
+                               Shape::Polygon(inner, Color::White())},
                               {40, 44}, "offer-arrow");
 }
 

@@ -38,7 +38,7 @@ engine::SpritePtr SquareFlash();
 
 engine::SpritePtr PawnBody(PawnColour colour);
 engine::SpritePtr PawnMarker();
-// A gold arrow pointing down at an offered pawn, outlined to stand out on any square.
+// A white arrow pointing down at an offered pawn, outlined in ink to stand out on any square.
 engine::SpritePtr OfferArrow();
 engine::SpritePtr Footstep(PawnColour colour);
 engine::SpritePtr Blast();

@@ -82,7 +82,7 @@ SceneObject* SeatPanel(Parts& p, int seat) {
     avatar->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {avatarX, 2}, {92, 92});
     Text* name = Label(info, "Name", "Waiting...", 34, Color::White(), Near(seat), {X(seat, 117), 32},
                        {250, 44}, true);
-    Text* id = Label(info, "Id", "", SMALLEST_TEXT, art::MUTED, Near(seat), {X(seat, 62), -4}, {140, 30});
+    Text* id = Label(info, "Id", "", SMALLEST_TEXT, art::MUTED, Near(seat), {X(seat, 67), -4}, {150, 30});
     SceneObject* hearts = MakeRectObject(info, "Hearts", {94, 30});
     hearts->rectTransform()->anchoredPosition = {X(seat, 39), -42};
     for (int i = 0; i < 3; ++i) {
