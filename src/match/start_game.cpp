@@ -195,6 +195,10 @@ void GameManager::SetUpSeats(int seatCount) {
         }
     }
     ShowSeatBadges();
+    // Offline nobody is timed, so there are no missed-turn lives to show.
+    if (!TurnTimerRuns())
+        for (int seat = 0; seat < 4; ++seat)
+            if (SceneObject* hearts = HeartsOf(seat)) hearts->SetActive(false);
 }
 
 int GameManager::DrawBotNameIndex(int first) {
