@@ -60,7 +60,9 @@ public:
     engine::SceneObject* Question() const { return Find("Canvas/LeaveMatchPanel"); }
     void Ask() {
         if (GetParam().asked == Asked::ByLeaveButton) {
-            TapObject(*Find("Canvas/TopBar/LeaveButton"));
+            engine::SceneObject* button = Find("Canvas/TopBar/LeaveButton");
+            ASSERT_NE(button, nullptr) << "no leave button on the top bar";
+            TapObject(*button);
         } else {
             eng->PressBackKey();
             eng->StepFrames(1);
@@ -71,8 +73,9 @@ public:
 
 TEST_P(LeaveMatch, AsksFirstAndLeaveGoesHome) {
     StartMatch();
+    ASSERT_NE(Question(), nullptr) << "nothing asks before leaving";
     ASSERT_FALSE(Question()->activeSelf());
-    Ask();
+    ASSERT_NO_FATAL_FAILURE(Ask());
     ASSERT_TRUE(Question()->activeSelf());
     EXPECT_EQ(Find("Canvas/LeaveMatchPanel/Card/Message")->GetComponent<engine::Text>()->text,
               "Leave the match? You will lose this game.");
@@ -95,12 +98,13 @@ TEST_P(LeaveMatch, AsksFirstAndLeaveGoesHome) {
 
 TEST_P(LeaveMatch, StayOrASecondBackKeyCarriesOnWithTheMatch) {
     StartMatch();
+    ASSERT_NE(Question(), nullptr) << "nothing asks before leaving";
     struct Cancel {
         const char* how;
         bool byBackKey;
     };
     for (const Cancel& c : {Cancel{"STAY", false}, Cancel{"back key", true}}) {
-        Ask();
+        ASSERT_NO_FATAL_FAILURE(Ask());
         ASSERT_TRUE(Question()->activeSelf()) << c.how;
         // The question covers the board: a tap on the die does not roll it.
         const int rollsBefore = Played("Sounds/DiceRollSound");
@@ -140,6 +144,7 @@ TEST_F(LeaveAtTheEdges, WhileTheBoardLoadsTheQuestionStandsOverTheLoadingPanel) 
     ASSERT_TRUE(Find("Canvas/LoadingPanel")->activeSelf());
     eng->PressBackKey();
     eng->StepFrames(1);
+    ASSERT_NE(Question(), nullptr) << "nothing asks before leaving";
     ASSERT_TRUE(Question()->activeSelf());
     engine::SceneObject* stay = Find("Canvas/LeaveMatchPanel/Card/StayButton");
     const engine::SceneObject* hit = eng->RaycastAt(stay->rectTransform()->WorldRect().Center());
@@ -149,6 +154,7 @@ TEST_F(LeaveAtTheEdges, WhileTheBoardLoadsTheQuestionStandsOverTheLoadingPanel) 
 
 TEST_F(LeaveAtTheEdges, OnceTheMatchIsOverTheEndPanelsAreTheWayOut) {
     StartMatch();
+    ASSERT_NE(Question(), nullptr) << "nothing asks before leaving";
     eng->PressBackKey();
     eng->StepFrames(1);
     ASSERT_TRUE(Question()->activeSelf());

@@ -1,6 +1,7 @@
 // The end of a match: the result table ranked by score with ties in colour order, the local
-// player's rank and prize, the 10-second countdown before the way out, the way out to
-// "PelmoHome" and back to a board, and a second end-of-match call that changes nothing.
+// player's rank and prize, the card's headline (a win reads as a win, a loss as a loss), the
+// 10-second countdown before the way out, the way out to "PelmoHome" and back to a board, and
+// a second end-of-match call that changes nothing.
 #include "board_fixture.h"
 
 #include "engine/prefs.h"
@@ -8,6 +9,7 @@
 #include "match_screen/ui_manager.h"
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -21,6 +23,10 @@ public:
         auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
         return t ? t->text : "<missing " + std::string(path) + ">";
     }
+    bool Active(const char* path) {
+        engine::SceneObject* o = Find(path);
+        return o && o->activeInHierarchy();
+    }
     void EndNow() {
         ui().GameOver("");
         eng->Step(1.1);
@@ -28,6 +34,7 @@ public:
 };
 
 struct RankCase {
+    const char* name;
     int players;
     std::array<int, 4> steps; // per seat; seats not in play are ignored
     std::vector<int> order;   // seats from rank 1 down
@@ -66,6 +73,10 @@ TEST_P(Ranking, RanksTheColoursByScoreAndShowsTheLocalPlayersRankAndPrize) {
         EXPECT_EQ(Text((row + "/Name").c_str()), gm().SeatName(c.order[i]));
         EXPECT_EQ(Text((row + "/Prize").c_str()), PRIZES[i]);
     }
+    // Only the seats that played have a row.
+    engine::SceneObject* panel = c.players == 2 ? ui().twoPlayerPanel.get() : ui().fourPlayerPanel.get();
+    for (size_t i = 0; i < panel->ChildCount(); ++i)
+        EXPECT_EQ(panel->GetChild(i)->activeSelf(), i < c.order.size()) << "row " << i;
     EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), c.localRank);
     EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Result"), c.caption);
     EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Amount"), c.amount);
@@ -73,27 +84,144 @@ TEST_P(Ranking, RanksTheColoursByScoreAndShowsTheLocalPlayersRankAndPrize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, Ranking,
-                         ::testing::Values(RankCase{2,
+                         ::testing::Values(RankCase{"TwoPlayers",
+                                                    2,
                                                     {20, 0, 40, 0},
                                                     {2, 0},
                                                     "Rank 2",
                                                     "You Won ",
                                                     "\u20B9"
                                                     "4"},
-                                           RankCase{3,
+                                           RankCase{"ThreePlayers",
+                                                    3,
                                                     {10, 30, 30, 0},
                                                     {1, 2, 0},
                                                     "Rank 3",
                                                     "You Lost ",
                                                     "\u20B9"
                                                     "5"},
-                                           RankCase{4,
+                                           RankCase{"FourTiedInColourOrder",
+                                                    4,
                                                     {0, 0, 0, 0},
                                                     {0, 1, 2, 3},
                                                     "Rank 1",
                                                     "You Won ",
                                                     "\u20B9"
-                                                    "10"}));
+                                                    "10"}),
+                         [](const ::testing::TestParamInfo<RankCase>& info) { return info.param.name; });
+
+struct OutcomeCase {
+    const char* name;
+    bool online;
+    int players;
+    std::array<int, 4> steps; // per seat
+    std::array<float, 4> prizes;
+    const char* title; // offline: the leader's name comes before " wins!"
+    bool crown;
+    bool collect; // a prize to collect
+};
+
+class Outcome : public MatchEnd, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcome, TheCardSaysWhoWonAndOffersOnlyWhatThereIs) {
+    const OutcomeCase& c = GetParam();
+    GameManager::GameType = c.players;
+    GameManager::DistributedPrize = c.prizes;
+    engine::Prefs::SetFloat("selectedEntryFee", 5);
+    if (!c.online) {
+        GameManager::onlineMultiPlay = false;
+        GameManager::playingWithBots = false;
+    }
+    StartMatch();
+    for (int seat = 0; seat < 4; ++seat)
+        if (GameManager::SeatInPlay(seat) && c.steps[static_cast<size_t>(seat)] > 0)
+            Place(seat, 0, c.steps[static_cast<size_t>(seat)]);
+    EndNow();
+    ASSERT_TRUE(ui().GameOverPanel->activeSelf());
+    const std::string title =
+        c.online ? c.title : gm().SeatName(ui().playerData.front().at("index")) + c.title;
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/Banner/Title"), title);
+    EXPECT_EQ(Active("Canvas/GameOverPanel/Card/Crown"), c.crown);
+    EXPECT_EQ(Active("Canvas/GameOverPanel/Card/CollectRewardButton"), c.collect);
+    EXPECT_TRUE(Active("Canvas/GameOverPanel/Card/ExitButton"));
+    EXPECT_TRUE(Active("Canvas/GameOverPanel/Card/RestartButton"));
+    const bool lostOnline = c.online && !c.collect;
+    EXPECT_EQ(ui().banner->sprite == ui().loseBanner, lostOnline);
+
+    // One countdown line, the one that fits, and no amount shown twice.
+    eng->Step(1.0);
+    std::vector<std::string> lines;
+    std::map<std::string, int> amounts;
+    engine::SceneObject* card = Find("Canvas/GameOverPanel/Card");
+    for (engine::Text* t : card->GetComponentsInChildren<engine::Text>()) {
+        if (t->text.rfind("Collect your reward in", 0) == 0 || t->text.rfind("Continue in", 0) == 0)
+            lines.push_back(t->text);
+        const bool inRows = t->gameObject().IsChildOf(ui().twoPlayerPanel.get()) ||
+                            t->gameObject().IsChildOf(ui().fourPlayerPanel.get());
+        if (!inRows && t->text.rfind("\u20B9", 0) == 0) ++amounts[t->text];
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{c.collect ? "Collect your reward in 8 seconds"
+                                                         : "Continue in 8 seconds"}));
+    for (const auto& [amount, shown] : amounts)
+        EXPECT_EQ(shown, 1) << amount;
+
+    // The result is readable and reachable at once: "Processing..." covers none of it.
+    engine::SceneObject* exit = Find("Canvas/GameOverPanel/Card/ExitButton");
+    const engine::Rect cardRect = card->rectTransform()->WorldRect();
+    int notes = 0;
+    for (const auto& child : Find("Canvas")->Children()) {
+        if (child->name.rfind("ProcessingPanel", 0) != 0 || !child->activeSelf()) continue;
+        ++notes;
+        const engine::Rect r = child->rectTransform()->WorldRect();
+        EXPECT_TRUE(r.y + r.h <= cardRect.y || r.y >= cardRect.y + cardRect.h) << "over the card";
+    }
+    EXPECT_EQ(notes, c.online ? 1 : 0) << "the hand-off shows its note online only";
+    const engine::SceneObject* hit = eng->RaycastAt(exit->rectTransform()->WorldRect().Center());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == exit || hit->IsChildOf(exit)) << hit->Path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, Outcome,
+    ::testing::Values(
+        OutcomeCase{"FirstAgainstBots", true, 4, {30, 10, 0, 0}, {10, 4, 0, 0}, "You won!", true, true},
+        OutcomeCase{"SecondWithAPrize", true, 4, {20, 30, 0, 0}, {10, 4, 0, 0}, "You won!", false, true},
+        OutcomeCase{"LastAgainstBots", true, 4, {0, 30, 20, 10}, {10, 4, 0, 0}, "You lost", false, false},
+        OutcomeCase{"BehindInTwo", true, 2, {10, 0, 30, 0}, {10, 0, 0, 0}, "You lost", false, false},
+        OutcomeCase{"ThreeOnOneDevice", false, 3, {10, 40, 20, 0}, {0, 0, 0, 0}, " wins!", true, false}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
+    struct Case {
+        const char* name;
+        int home;        // the seat whose pawn reaches the win square
+        int redCaptures; // red's score from captures
+        const char* title;
+        bool confetti;
+    };
+    for (const Case& c : {Case{"red home first", 2, 0, "You lost", false},
+                          Case{"home first but behind on score", 0, 120, "You lost", false},
+                          Case{"home first and ahead", 0, 0, "You won!", true}}) {
+        GameManager::ResetSettings();
+        GameManager::onlineMultiPlay = true;
+        GameManager::playingWithBots = true;
+        GameManager::ApplyModeString("onetoken");
+        GameManager::GameType = 2;
+        GameManager::DistributedPrize = {2, 0, 0, 0};
+        StartMatch();
+        Place(c.home == 0 ? 2 : 0, 0, 20);
+        Pawn(2, 0)->killedScore = c.redCaptures;
+        // The pawn's last step leaves it on the win square and the board checks for a winner.
+        Place(c.home, 0, 56);
+        Pawn(c.home, 0)->inWin = true;
+        ASSERT_TRUE(gm().checkWinner({Pawn(c.home, 0)})) << c.name;
+        eng->Step(1.1);
+        ASSERT_TRUE(ui().GameOverPanel->activeSelf()) << c.name;
+        EXPECT_EQ(Text("Canvas/GameOverPanel/Card/Banner/Title"), c.title) << c.name;
+        EXPECT_EQ(gm().confettiAtWin->gameObject().activeSelf(), c.confetti) << c.name;
+        EXPECT_EQ(Active("Canvas/GameOverPanel/Card/Crown"), c.confetti) << c.name;
+    }
+}
 
 TEST_F(MatchEnd, TheBotMatchResultIsTheLocalPlayersRealRank) {
     StartMatch();

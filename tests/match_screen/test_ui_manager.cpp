@@ -1,5 +1,6 @@
-// The match screen: the loading fill whose end starts the match, the labels, the toast, and the
-// sound and vibration switches.
+// The match screen: the loading fill whose end starts the match, the labels, the toast, the
+// sound and vibration switches, and text that a phone held at arm's length can read.
+#include "autoplay.h"
 #include "board_fixture.h"
 
 #include "engine/prefs.h"
@@ -99,6 +100,70 @@ TEST_F(MatchScreen, LabelsShowThePoolAndTheTurnsLeft) {
     EXPECT_TRUE(Logged("[UI] Prize Pool updated to: \u20B9"
                        "10"));
 }
+
+TEST_F(MatchScreen, ManiaCountsTheLocalDiesMovesLeftAndAPlainMatchCountsNothing) {
+    struct Case {
+        const char* name;
+        bool mania;
+        bool shown;
+    };
+    for (const Case& c : {Case{"mania", true, true}, Case{"classic", false, false}}) {
+        GameManager::ResetSettings();
+        GameManager::onlineMultiPlay = true;
+        GameManager::playingWithBots = true;
+        GameManager::isMania = c.mania;
+        StartMatch();
+        engine::Text* label = ui().countsObject->GetComponentInChildren<engine::Text>(true);
+        // Whoever asks the label to count, it counts what there is to count.
+        ui().countsObject->SetActive(true);
+        ui().UpdateTurnsCount();
+        EXPECT_EQ(ui().countsObject->activeSelf(), c.shown) << c.name;
+        if (!c.mania) continue;
+        EXPECT_EQ(label->text, "Moves Left: 22");
+        ruvi_test::PlayLocalSeatUntilTheEnd(*eng, 20.0);
+        const int left = Die(0)->movesRemaining;
+        ASSERT_LT(left, RollingDice::TOTAL_MANIA_MOVES) << "the local player has moved";
+        EXPECT_EQ(label->text, "Moves Left: " + std::to_string(left));
+    }
+}
+
+struct ScreenCase {
+    const char* name;
+    bool online, bots, mania, timer;
+};
+
+class ReadableText : public MatchScreen, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(ReadableText, NoTextAroundTheBoardIsSmallerThan24) {
+    const ScreenCase& c = GetParam();
+    GameManager::onlineMultiPlay = c.online;
+    GameManager::playingWithBots = c.bots;
+    GameManager::isMania = c.mania;
+    GameManager::onlineMultiPlayTimer = c.timer;
+    StartMatch();
+    ui().GameOver("");
+    eng->Step(1.1);
+    for (const char* path :
+         {"Canvas/TopBar", "Canvas/DialogueMaker", "Canvas/ManiaUI", "Canvas/GameOverPanel",
+          "Canvas/SkipGameOverPanel", "Canvas/ComeBackOverPanel", "Canvas/WarningBackgroundPanel",
+          "Canvas/LeaveMatchPanel", "Canvas/LoadingPanel", "Canvas/Templates/ProcessingPanel"}) {
+        engine::SceneObject* root = Find(path);
+        ASSERT_NE(root, nullptr) << path;
+        for (engine::Text* t : root->GetComponentsInChildren<engine::Text>(true)) {
+            const std::string where = t->gameObject().Path() + " \"" + t->text + "\"";
+            EXPECT_GE(t->fontSize, 24) << where;
+            if (t->bestFit) {
+                EXPECT_GE(t->minFontSize, 24) << where << " may shrink";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ReadableText,
+                         ::testing::Values(ScreenCase{"AgainstBots", true, true, false, false},
+                                           ScreenCase{"ManiaWithAClock", true, false, true, true},
+                                           ScreenCase{"PassAndPlay", false, false, false, false}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 TEST_F(MatchScreen, TheSoundSwitchIsStoredAndHeardAtTheNextSound) {
     StartMatch();
