@@ -149,6 +149,10 @@ bool JoinsRun(char32_t cp) {
     return (cp >= 0x200B && cp <= 0x200D) || cp == 0x25CC;
 }
 
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 struct Metrics {
     bool loaded = false;
     float ascent = 0.93f, descent = 0.24f, lineSkip = 1.17f; // per unit of size
@@ -229,10 +233,14 @@ std::vector<detail::FontRun> detail::SplitByFont(std::string_view utf8, bool bol
 }
 
 SDL_Surface* detail::RenderTextSurface(std::string_view utf8, float px, bool bold) {
+    const SDL_Color white{255, 255, 255, 255};
+    if (IsAscii(utf8)) {
+        TTF_Font* main = TtfFont(px, bold);
+        return main ? TTF_RenderUTF8_Blended(main, std::string(utf8).c_str(), white) : nullptr;
+    }
     const std::vector<FontRun> runs = SplitByFont(utf8, bold);
     TTF_Font* main = TtfFont(px, bold);
     if (runs.empty() || !main) return nullptr;
-    const SDL_Color white{255, 255, 255, 255};
     if (runs.size() == 1 && runs[0].family == 0)
         return TTF_RenderUTF8_Blended(main, runs[0].text.c_str(), white);
     // Each run in its own family, on the main family's baseline and line box.
@@ -333,6 +341,12 @@ float Font::Advance(char32_t cp, float size, bool bold) {
 
 float Font::Measure(std::string_view utf8, float size, bool bold) {
     float w = 0;
+    // Most texts are plain ASCII, which the main family has whole.
+    if (IsAscii(utf8)) {
+        for (const char c : utf8)
+            w += Advance(static_cast<unsigned char>(c), size, bold);
+        return w;
+    }
     const std::vector<detail::FontRun> runs = detail::SplitByFont(utf8, bold);
     if (runs.empty()) {
         for (size_t i = 0; i < utf8.size();)
