@@ -392,4 +392,37 @@ TEST_F(BoardTest, TheBackgroundFillsTallWindowsAndHasNoHardEdge) {
     }
 }
 
+// The avatar disc shows the first letters of the first two words of the name, in whatever
+// script the name is written, and every one of them has a glyph to draw.
+TEST_F(BoardTest, AvatarInitialsComeFromTheNameInAnyScript) {
+    struct Case {
+        const char* name;
+        const char* initials;
+    };
+    const Case cases[] = {
+        {"Ravi Kumar", "RK"},
+        {"  ravi", "R"},
+        {"\u0935\u093f\u0935\u093e\u0928 \u0936\u0930\u094d\u092e\u093e", "\u0935\u0936"},
+        {"\u0906\u0930\u0935 kumar singh", "\u0906K"},
+        {"\u00c9mile Zola", "\u00c9Z"},
+        {"(Bot) Anu", "A"},
+        {"\U0001F600 Ravi", "R"},
+        {"Waiting...", "?"},
+        {"", "?"},
+    };
+    Load();
+    eng->StepFrames(1);
+    engine::SceneObject* info = gm().allPlayers[1]->GetChild(0);
+    auto* name = info->GetChild(1)->GetComponent<engine::Text>();
+    const auto* initials = info->Find("Initials")->GetComponent<engine::Text>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        name->text = c.name;
+        eng->StepFrames(1);
+        EXPECT_EQ(initials->text, c.initials);
+        for (size_t i = 0; i < initials->text.size();)
+            EXPECT_TRUE(engine::Font::Covers(engine::NextCodePoint(initials->text, i)));
+    }
+}
+
 } // namespace
