@@ -128,3 +128,25 @@ TEST(AutomationDriver, TapsReachTheSceneAndTheScreenshotIsAPng) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
     std::filesystem::remove(png);
 }
+
+TEST(AutomationDriver, TheBackKeyAsksBeforeLeavingAMatchAndAsksAgainToStay) {
+    const DriverRun r = Drive("{\"cmd\":\"step\",\"seconds\":5.2}\n"
+                              "{\"cmd\":\"key\",\"key\":\"back\"}\n"
+                              "{\"cmd\":\"dump\",\"path\":\"Canvas/LeaveMatchPanel\"}\n"
+                              "{\"cmd\":\"key\",\"key\":\"back\"}\n"
+                              "{\"cmd\":\"dump\",\"path\":\"Canvas/LeaveMatchPanel\"}\n"
+                              "{\"cmd\":\"key\",\"key\":\"home\"}\n"
+                              "{\"cmd\":\"key\"}\n"
+                              "{\"cmd\":\"key\",\"key\":\"back\"}\n"
+                              "{\"cmd\":\"tap\",\"path\":\"Canvas/LeaveMatchPanel/Card/LeaveButton\"}\n"
+                              "{\"cmd\":\"scene\"}\n",
+                              "--seed 5");
+    ASSERT_EQ(r.answers.size(), 10u);
+    EXPECT_EQ(r.answers[1], (Json{{"ok", true}, {"key", "back"}}));
+    EXPECT_TRUE(r.answers[2]["tree"]["active"].get<bool>()) << r.rawLines[2];
+    EXPECT_FALSE(r.answers[4]["tree"]["active"].get<bool>()) << "a second back key stays";
+    EXPECT_FALSE(r.answers[5]["ok"].get<bool>());
+    EXPECT_FALSE(r.answers[6]["ok"].get<bool>());
+    EXPECT_EQ(r.answers[8]["hit"], "Canvas/LeaveMatchPanel/Card/LeaveButton");
+    EXPECT_EQ(r.answers[9]["scene"], "PelmoHome");
+}
