@@ -131,7 +131,7 @@ private:
     void QuietConfettiUnlessLocalWin();
     void QuietConfetti();
     bool CountdownLineShown(size_t index) const;
-    // Moves left on the local die in Mania, -1 when the label shows something else.
+    // Moves left on the local die in Mania.
     int MovesLeftShown() const;
     static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
     engine::RoutineHandle toast_;
@@ -140,6 +140,6 @@ private:
     bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
     bool hasReward_ = false;       // the local player has a prize to collect
     int localRank_ = 0;            // 1 for first; 0 while the result has no seat of ours
-    int movesShown_ = -1;
+    int movesShown_ = -1;          // the moves the label shows; -1 when it shows no moves
     int backKeyListener_ = 0;
 };
