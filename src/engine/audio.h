@@ -1,6 +1,6 @@
 // Sound: clips loaded by resource path ("Sounds/DiceRollSound") from the assets, and outputs
 // that play them either once on top of whatever sounds (one-shot) or as their current clip,
-// replacing it. SDL_mixer plays them in the window front end; the silent output stands in
+// replacing it. SDL's audio plays them in the window front end; the silent output stands in
 // without a display and records what was played, for tests and the automation driver.
 #pragma once
 
@@ -120,7 +120,7 @@ private:
     std::map<Voice, std::string> active;
 };
 
-// SDL_mixer on the default audio device; null (and a warning) when no device opens.
+// SDL's audio on the default device, mixed by us; null (and a warning) when no device opens.
 std::unique_ptr<Audio> CreateSdlAudio();
 
 } // namespace engine
