@@ -71,8 +71,10 @@ nlohmann::json PrefsAsJson() {
 // The driver's hooks into the stored settings and the software renderer.
 void EquipDriver(AutomationDriver& driver, engine::Engine& eng, const AppOptions& opts) {
     driver.prefsProvider = PrefsAsJson;
-    driver.screenshotter = [&eng, &opts](const std::string& file, std::string& error) {
-        if (engine::RenderToPng(eng, file, opts.width, opts.height)) return true;
+    // One renderer for every shot, so that its texts and pictures are made once.
+    auto camera = std::make_shared<engine::ScreenshotCamera>();
+    driver.screenshotter = [&eng, &opts, camera](const std::string& file, std::string& error) {
+        if (camera->Shoot(eng, file, opts.width, opts.height)) return true;
         error = "could not write '" + file + "'";
         return false;
     };

@@ -44,6 +44,9 @@ bool Renderer::SavePng(const std::string& path) {
         Log::Error("[Render] no pixels to save to " + path);
         return false;
     }
+    // stb's strongest deflate levels take longer than drawing the frame; a screenshot is
+    // looked at once, a little larger is fine.
+    stbi_write_png_compression_level = 1;
     if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
         Log::Error("[Render] cannot write " + path);
         return false;
@@ -69,6 +72,21 @@ bool RenderToPng(const Engine& engine, const std::string& path, int width, int h
     if (!renderer) return false;
     RenderFrame(engine, *renderer, clear);
     return renderer->SavePng(path);
+}
+
+ScreenshotCamera::ScreenshotCamera() = default;
+ScreenshotCamera::~ScreenshotCamera() = default;
+
+bool ScreenshotCamera::Shoot(const Engine& engine, const std::string& path, int width, int height,
+                             Color clear) {
+    if (!renderer_ || width != width_ || height != height_) {
+        // Shots in a row mostly show the same screen: only what changed is drawn again.
+        renderer_ = CreateSoftwareRenderer(width, height, true);
+        width_ = width, height_ = height;
+        if (!renderer_) return false;
+    }
+    RenderFrame(engine, *renderer_, clear);
+    return renderer_->SavePng(path);
 }
 
 } // namespace engine

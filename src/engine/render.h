@@ -67,6 +67,14 @@ struct Viewport {
     }
 };
 
+// What a renderer did with its frames. A window's renderer keeps its picture and draws again
+// only the parts whose draw calls changed, and a frame in which none did is not drawn at all.
+struct RedrawStats {
+    uint64_t frames = 0;      // frames begun and ended
+    uint64_t drawn = 0;       // of them, the ones that drew (and presented) anything
+    uint64_t pixelsDrawn = 0; // output pixels drawn again, over all frames
+};
+
 class Renderer {
 public:
     virtual ~Renderer() = default;
@@ -89,14 +97,16 @@ public:
 
     // The pixels drawn so far, RGBA, rows top to bottom.
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
+    virtual RedrawStats redrawStats() const { return {}; }
 
     // A bitmap stretched over a quad (corners bottom-left, bottom-right, top-right, top-left).
     void DrawBitmap(const Bitmap& bitmap, const Vec2 corners[4], Color tint);
     bool SavePng(const std::string& path);
 };
 
-// The canvas through a software renderer of the given output size; no display needed.
-std::unique_ptr<Renderer> CreateSoftwareRenderer(int width, int height);
+// The canvas through a software renderer of the given output size; no display needed. With
+// `redrawChanges` it keeps its picture and redraws only what changed, as a window does.
+std::unique_ptr<Renderer> CreateSoftwareRenderer(int width, int height, bool redrawChanges = false);
 
 // Draws the engine's active tree: every graphic of CollectDrawList, back to front, with the
 // opacity of the canvas groups above it.
@@ -106,5 +116,20 @@ void RenderFrame(const Engine& engine, Renderer& renderer, Color clear = Color::
 // A screenshot of the tree as it is now, through a fresh software renderer.
 bool RenderToPng(const Engine& engine, const std::string& path, int width, int height,
                  Color clear = Color::Black());
+
+// Screenshots one after another through one software renderer, kept with its text and bitmap
+// textures and its picture between shots (each shot draws only what changed since the last)
+// and made anew only when the size changes.
+class ScreenshotCamera {
+public:
+    ScreenshotCamera();
+    ~ScreenshotCamera();
+    bool Shoot(const Engine& engine, const std::string& path, int width, int height,
+               Color clear = Color::Black());
+
+private:
+    std::unique_ptr<Renderer> renderer_;
+    int width_ = 0, height_ = 0;
+};
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/font_sdl.h"
 #include "engine/log.h"
+#include "engine/redraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +29,7 @@ bool SameColor(SDL_Color a, SDL_Color b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-struct QuadCopy {
-    SDL_Rect src;
-    SDL_FRect dst;
-    double angle; // degrees, clockwise on the output
-    SDL_Color mod;
-};
+using QuadCopy = detail::TextureCopy;
 
 // Text textures are told apart from bitmaps (whose ids count from 1) by the top bit.
 constexpr uint64_t TEXT_SERIAL_BIT = uint64_t{1} << 63;
@@ -109,11 +105,12 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
     auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer());
     out->renderer_ = r;
     out->presents_ = true;
+    out->redraw_ = std::make_unique<detail::Redraw>(r);
     out->Setup();
     return out;
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::Software(int width, int height) {
+std::unique_ptr<SdlRenderer> SdlRenderer::Software(int width, int height, bool redrawChanges) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         Log::Error("[Render] bad software renderer size " + std::to_string(width) + "x" +
                    std::to_string(height));
@@ -129,6 +126,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Software(int width, int height) {
     auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer());
     out->renderer_ = r;
     out->surface_ = s;
+    if (redrawChanges) out->redraw_ = std::make_unique<detail::Redraw>(r);
     out->Setup();
     return out;
 }
@@ -141,6 +139,7 @@ void SdlRenderer::Setup() {
 }
 
 SdlRenderer::~SdlRenderer() {
+    redraw_.reset();
     for (auto& [key, t] : text_)
         SDL_DestroyTexture(t.texture);
     for (auto& [id, b] : bitmaps_)
@@ -149,8 +148,8 @@ SdlRenderer::~SdlRenderer() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
-std::unique_ptr<Renderer> CreateSoftwareRenderer(int width, int height) {
-    return SdlRenderer::Software(width, height);
+std::unique_ptr<Renderer> CreateSoftwareRenderer(int width, int height, bool redrawChanges) {
+    return SdlRenderer::Software(width, height, redrawChanges);
 }
 
 void SdlRenderer::BeginFrame(Color clear) {
@@ -159,21 +158,76 @@ void SdlRenderer::BeginFrame(Color clear) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     viewport_ = Viewport::Fit(w, h);
     clips_.clear();
+    const SDL_Color c = ToSdl(clear);
+    const SDL_FRect canvas{viewport_.offset.x, viewport_.offset.y, viewport_.canvasSize.x * viewport_.scale,
+                           viewport_.canvasSize.y * viewport_.scale};
+    if (redraw_) {
+        record_ = &redraw_->Begin({0, 0, w, h}, canvas, c);
+        return;
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    const SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    const SDL_FRect canvas{viewport_.offset.x, viewport_.offset.y, viewport_.canvasSize.x * viewport_.scale,
-                           viewport_.canvasSize.y * viewport_.scale};
     SDL_RenderFillRectF(renderer_, &canvas);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::EndFrame() {
-    if (presents_) SDL_RenderPresent(renderer_);
+    ++stats_.frames;
+    if (redraw_) {
+        record_ = nullptr;
+        if (redraw_->Finish(presents_)) ++stats_.drawn;
+        stats_.pixelsDrawn = redraw_->PixelsDrawn();
+    } else {
+        if (presents_) SDL_RenderPresent(renderer_);
+        ++stats_.drawn;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        stats_.pixelsDrawn += uint64_t(w) * uint64_t(h);
+    }
     if (frame_ % 60 == 0 || text_.size() > TEXT_CACHE_LIMIT) Evict();
+}
+
+void SdlRenderer::RequestPresent() {
+    if (redraw_) redraw_->RequestPresent();
+}
+
+void SdlRenderer::Invalidate() {
+    if (redraw_) redraw_->Invalidate();
+}
+
+void SdlRenderer::EmitGeometry(SDL_Texture* tex, uint64_t textureId, const SDL_Vertex* v, int n,
+                               const int* idx, int nIdx) {
+    if (record_) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        record_->AddGeometry(tex, textureId, v, n, idx, nIdx, clips_.empty() ? nullptr : &clips_.back(),
+                             {0, 0, w, h});
+        return;
+    }
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
+    SDL_RenderGeometry(renderer_, tex, v, n, idx, nIdx);
+}
+
+void SdlRenderer::EmitCopy(SDL_Texture* tex, uint64_t textureId, const detail::TextureCopy& copy) {
+    if (record_) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        record_->AddCopy(tex, textureId, copy.src, copy.dst, copy.angle, copy.mod,
+                         clips_.empty() ? nullptr : &clips_.back(), {0, 0, w, h});
+        return;
+    }
+    SDL_SetTextureColorMod(tex, copy.mod.r, copy.mod.g, copy.mod.b);
+    SDL_SetTextureAlphaMod(tex, copy.mod.a);
+    if (std::fabs(copy.angle) < 1e-3)
+        SDL_RenderCopyF(renderer_, tex, &copy.src, &copy.dst);
+    else
+        SDL_RenderCopyExF(renderer_, tex, &copy.src, &copy.dst, copy.angle, nullptr, SDL_FLIP_NONE);
 }
 
 void SdlRenderer::Evict() {
@@ -239,14 +293,13 @@ void SdlRenderer::DrawTriangles(std::span<const Vertex> vertices, std::span<cons
         const Vec2 p = viewport_.CanvasToOutput(vertices[i].position);
         scratch_[i] = {{p.x, p.y}, ToSdl(vertices[i].color), {vertices[i].uv.x, vertices[i].uv.y}};
     }
-    if (tex) {
-        if (scratch_.size() == 4 && CopyQuad(renderer_, tex, scratch_.data(), indices.data(), indices.size()))
-            return;
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
+    QuadCopy copy;
+    if (tex && scratch_.size() == 4 && CopyQuad(tex, scratch_.data(), indices.data(), indices.size(), copy)) {
+        EmitCopy(tex, texture->id(), copy);
+        return;
     }
-    SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    EmitGeometry(tex, texture ? texture->id() : 0, scratch_.data(), static_cast<int>(scratch_.size()),
+                 indices.data(), static_cast<int>(indices.size()));
 }
 
 const SdlRenderer::TextTexture* SdlRenderer::TextTextureFor(std::string_view utf8, float px, bool bold) {
@@ -266,7 +319,7 @@ const SdlRenderer::TextTexture* SdlRenderer::TextTextureFor(std::string_view utf
         return nullptr;
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-    TextTexture entry{t, s->w, s->h, frame_};
+    TextTexture entry{t, s->w, s->h, frame_, TEXT_SERIAL_BIT | ++textSerial_};
     SDL_FreeSurface(s);
     if (!t) {
         Log::Warning(std::string("[Render] cannot make a texture for a text: ") + SDL_GetError());
@@ -295,9 +348,7 @@ void SdlRenderer::DrawText(std::string_view utf8, float fontSize, bool bold, Col
         // One texel per pixel on whole pixels: crisp text.
         const Vec2 tl = viewport_.CanvasToOutput(place.Apply({0, 0}));
         const SDL_FRect dst{std::round(tl.x), std::round(tl.y), float(t->w), float(t->h)};
-        SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(t->texture, c.a);
-        SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+        EmitCopy(t->texture, t->serial, {{0, 0, t->w, t->h}, dst, 0, c});
         return;
     }
     // Rotated or squashed: a textured quad through the whole transform.
@@ -311,13 +362,16 @@ void SdlRenderer::DrawText(std::string_view utf8, float fontSize, bool bold, Col
         v[i] = {{p.x, p.y}, c, {uvs[i][0], uvs[i][1]}};
     }
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    if (CopyQuad(renderer_, t->texture, v, idx, 6)) return;
-    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t->texture, 255);
-    SDL_RenderGeometry(renderer_, t->texture, v, 4, idx, 6);
+    QuadCopy copy;
+    if (CopyQuad(t->texture, v, idx, 6, copy)) {
+        EmitCopy(t->texture, t->serial, copy);
+        return;
+    }
+    EmitGeometry(t->texture, t->serial, v, 4, idx, 6);
 }
 
 void SdlRenderer::ApplyClip() {
+    if (record_) return; // each recorded call keeps the clip it was made under
     if (clips_.empty()) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
@@ -360,9 +414,17 @@ bool SdlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height
             std::memcpy(&rgba[size_t(y) * w * 4],
                         static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch, size_t(w) * 4);
         SDL_UnlockSurface(surface_);
-    } else if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
-        Log::Error(std::string("[Render] cannot read the pixels back: ") + SDL_GetError());
-        return false;
+    } else {
+        // A kept picture is read from its texture: the output's buffer is gone once presented.
+        SDL_Texture* picture = redraw_ ? redraw_->Picture() : nullptr;
+        if (picture) SDL_SetRenderTarget(renderer_, picture);
+        const int status =
+            SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4);
+        if (picture) SDL_SetRenderTarget(renderer_, nullptr);
+        if (status != 0) {
+            Log::Error(std::string("[Render] cannot read the pixels back: ") + SDL_GetError());
+            return false;
+        }
     }
     width = w;
     height = h;

@@ -2,6 +2,7 @@
 // renderer over an RGBA surface for screenshots and tests. For this folder only.
 #pragma once
 
+#include "engine/redraw.h"
 #include "engine/render.h"
 
 #include <SDL.h>
@@ -17,7 +18,8 @@ class SdlRenderer final : public Renderer {
 public:
     // Takes a renderer of the window; null (and a log line) when SDL cannot make one.
     static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window);
-    static std::unique_ptr<SdlRenderer> Software(int width, int height);
+    // `redrawChanges`: keep the picture and draw only what changed, as a window's renderer does.
+    static std::unique_ptr<SdlRenderer> Software(int width, int height, bool redrawChanges = false);
     ~SdlRenderer() override;
 
     void BeginFrame(Color clear) override;
@@ -30,6 +32,12 @@ public:
     void PushClip(Rect canvasRect) override;
     void PopClip() override;
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+    RedrawStats redrawStats() const override { return stats_; }
+
+    // The window was uncovered or shown again: present the kept picture at the next frame.
+    void RequestPresent();
+    // The renderer lost what its textures held: draw everything at the next frame.
+    void Invalidate();
 
 private:
     SdlRenderer() = default;
@@ -39,8 +47,13 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         uint64_t lastFrame = 0;
+        uint64_t serial = 0; // never reused, unlike the texture's address
     };
     const TextTexture* TextTextureFor(std::string_view utf8, float px, bool bold);
+    // Every draw goes through these two: drawn at once, or recorded for the frame's end.
+    void EmitGeometry(SDL_Texture* tex, uint64_t textureId, const SDL_Vertex* v, int n, const int* idx,
+                      int nIdx);
+    void EmitCopy(SDL_Texture* tex, uint64_t textureId, const detail::TextureCopy& copy);
     void Evict();
     void ApplyClip();
 
@@ -57,6 +70,10 @@ private:
         uint64_t lastFrame = 0;
     };
     std::unordered_map<uint64_t, BitmapEntry> bitmaps_;
+    uint64_t textSerial_ = 0;
+    std::unique_ptr<detail::Redraw> redraw_; // null: every frame is drawn whole
+    detail::FrameRecord* record_ = nullptr;  // between BeginFrame and EndFrame, when redrawing changes
+    RedrawStats stats_;
 };
 
 } // namespace engine

@@ -152,6 +152,27 @@ private:
     std::map<SDL_FingerID, int> fingers_;
 };
 
+// The renderer keeps its picture and presents only frames that changed something; these
+// events ask for the picture again although nothing in the tree changed.
+void KeepPictureShown(const SDL_Event& ev, SdlRenderer& renderer) {
+    if (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET) {
+        renderer.Invalidate();
+        return;
+    }
+    if (ev.type != SDL_WINDOWEVENT) return;
+    switch (ev.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        renderer.RequestPresent();
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 int RunWindow(Engine& engine, const WindowOptions& options) {
@@ -205,9 +226,14 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
         SDL_Event ev;
         // In the background there are no frames to pace: wait for the way back, waking a few
         // times a second for the frame services (a driver's commands, the quit check).
-        if (engine.InBackground() && SDL_WaitEventTimeout(&ev, 100)) open = input.Handle(ev);
-        while (open && SDL_PollEvent(&ev))
+        if (engine.InBackground() && SDL_WaitEventTimeout(&ev, 100)) {
+            KeepPictureShown(ev, *renderer);
             open = input.Handle(ev);
+        }
+        while (open && SDL_PollEvent(&ev)) {
+            KeepPictureShown(ev, *renderer);
+            open = input.Handle(ev);
+        }
         if (!open) break;
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
@@ -230,6 +256,13 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     }
 
     engine.SetDrawHook(nullptr);
+    const RedrawStats stats = renderer->redrawStats();
+    int ow = 0, oh = 0;
+    SDL_GetWindowSizeInPixels(window, &ow, &oh);
+    const double share =
+        stats.drawn > 0 && ow > 0 && oh > 0 ? double(stats.pixelsDrawn) / (double(stats.drawn) * ow * oh) : 0;
+    Log::Info("[Window] " + std::to_string(stats.frames) + " frames, " + std::to_string(stats.drawn) +
+              " drawn, " + std::to_string(int(share * 100 + 0.5)) + "% of the window each");
     if (desktop) {
         desktop->SetClipboardHooks(nullptr, nullptr);
         desktop->SetUrlOpener(nullptr);
