@@ -1,27 +1,47 @@
 // Opens a window, presents one frame and exits: what any SDL program pays to start.
-// With --hold SECONDS it keeps the window open that long (the memory yardstick).
+// With --hold SECONDS it keeps the window open that long (the memory and CPU yardstick); with
+// --present as well it clears and presents 60 frames a second meanwhile, and prints
+// "frames N" at the end (what presenting alone costs).
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
-    const int holdMs = argc == 3 && std::strcmp(argv[1], "--hold") == 0 ? std::atoi(argv[2]) * 1000 : 0;
+    int holdMs = 0;
+    bool present = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            holdMs = std::atoi(argv[++i]) * 1000;
+        else if (std::strcmp(argv[i], "--present") == 0)
+            present = true;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960, 0);
     if (!w) return 1;
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    long frames = 0;
     if (r) {
         SDL_RenderClear(r);
         SDL_RenderPresent(r);
-        for (int waited = 0; waited < holdMs; waited += 100) {
+        ++frames;
+        const Uint32 start = SDL_GetTicks();
+        while (SDL_GetTicks() - start < Uint32(holdMs)) {
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) {}
-            SDL_Delay(100);
+            if (present) {
+                SDL_SetRenderDrawColor(r, Uint8(frames), 0, 0, 255);
+                SDL_RenderClear(r);
+                SDL_RenderPresent(r);
+                ++frames;
+            }
+            SDL_Delay(present ? 16 : 100);
         }
         SDL_DestroyRenderer(r);
     }
     SDL_DestroyWindow(w);
     SDL_Quit();
+    if (present) std::printf("frames %ld\n", frames);
     return 0;
 }
