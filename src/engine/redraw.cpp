@@ -293,13 +293,13 @@ void Redraw::DrawArea(SDL_Rect area) const {
 
 bool Redraw::Finish(bool present) {
     const FrameRecord& now = frames_[current_];
-    const bool whole = (keepPicture_ && !pictureValid_) || !SameRect(output_, lastOutput_) ||
+    const bool whole = (keep_ != Keep::Nowhere && !pictureValid_) || !SameRect(output_, lastOutput_) ||
                        !SameFRect(canvas_, lastCanvas_) || !SameColor(clear_, lastClear_);
     std::vector<SDL_Rect> areas =
         whole ? std::vector<SDL_Rect>{output_} : ChangedAreas(frames_[1 - current_], now, output_);
     if (areas.empty() && !presentRequested_) return false;
 
-    if (keepPicture_) {
+    if (keep_ == Keep::Texture) {
         int tw = 0, th = 0;
         if (picture_) SDL_QueryTexture(picture_, nullptr, nullptr, &tw, &th);
         if (!picture_ || tw != output_.w || th != output_.h) {
@@ -318,10 +318,10 @@ bool Redraw::Finish(bool present) {
                          "); drawing whole frames");
             if (picture_) SDL_DestroyTexture(picture_);
             picture_ = nullptr;
-            keepPicture_ = false;
+            keep_ = Keep::Nowhere;
         }
     }
-    if (!keepPicture_) {
+    if (keep_ == Keep::Nowhere) {
         // Nowhere to keep the picture: a changed frame is drawn whole on the output.
         DrawArea(output_);
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -336,9 +336,11 @@ bool Redraw::Finish(bool present) {
         pixelsDrawn_ += static_cast<uint64_t>(Area(area));
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    if (keep_ == Keep::Texture) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    }
     if (present) SDL_RenderPresent(renderer_);
     pictureValid_ = true;
     presentRequested_ = false;

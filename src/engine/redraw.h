@@ -67,7 +67,10 @@ std::vector<SDL_Rect> ChangedAreas(const FrameRecord& before, const FrameRecord&
 // The frames of one window renderer: record, then Finish draws what changed and presents.
 class Redraw {
 public:
-    explicit Redraw(SDL_Renderer* renderer) : renderer_(renderer) {}
+    // Where the last picture stays between frames: in a texture of ours (a GL back buffer
+    // is undefined once presented), or in the output itself (a software renderer's surface).
+    enum class Keep { Texture, Output, Nowhere };
+    Redraw(SDL_Renderer* renderer, Keep keep) : renderer_(renderer), keep_(keep) {}
     ~Redraw();
     Redraw(const Redraw&) = delete;
     Redraw& operator=(const Redraw&) = delete;
@@ -92,7 +95,7 @@ private:
     SDL_Texture* picture_ = nullptr;
     FrameRecord frames_[2];
     int current_ = 0;
-    bool keepPicture_ = true;   // render targets work here
+    Keep keep_;
     bool pictureValid_ = false; // the texture holds the last frame's whole picture
     bool presentRequested_ = true;
     SDL_Rect output_{}, lastOutput_{};

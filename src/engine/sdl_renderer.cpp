@@ -105,7 +105,11 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
     auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer());
     out->renderer_ = r;
     out->presents_ = true;
-    out->redraw_ = std::make_unique<detail::Redraw>(r);
+    // SDL's software renderer draws on the window's own surface, which keeps its pixels.
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    out->redraw_ = std::make_unique<detail::Redraw>(r, software ? detail::Redraw::Keep::Output
+                                                                : detail::Redraw::Keep::Texture);
     out->Setup();
     return out;
 }
@@ -126,7 +130,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Software(int width, int height, bool r
     auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer());
     out->renderer_ = r;
     out->surface_ = s;
-    if (redrawChanges) out->redraw_ = std::make_unique<detail::Redraw>(r);
+    if (redrawChanges) out->redraw_ = std::make_unique<detail::Redraw>(r, detail::Redraw::Keep::Texture);
     out->Setup();
     return out;
 }

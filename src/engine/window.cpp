@@ -165,7 +165,11 @@ void KeepPictureShown(const SDL_Event& ev, SdlRenderer& renderer) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+        renderer.RequestPresent();
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // A software window's surface is made anew, even at the same size.
+        renderer.Invalidate();
         renderer.RequestPresent();
         break;
     default:
