@@ -315,11 +315,18 @@ void UIManager::ShowOutcome() {
     bool won = false, first = false;
     std::string title = "MATCH OVER";
     if (GameManager::onlineMultiPlay) {
-        // As the banner has it: a prize is a win. Without a seat of our own there is no side.
+        // The one in front has won, whatever the pool; a place behind it that still pays says
+        // which place it is rather than claiming a win. Without a seat of our own there is no
+        // side.
         if (localRank_ > 0) {
-            won = wonAmount > 0;
-            first = localRank_ == 1;
-            title = won ? "You won!" : "You lost";
+            won = first = localRank_ == 1;
+            static const char* PLACES[] = {"", "1st", "2nd", "3rd", "4th"};
+            if (won)
+                title = "You won!";
+            else if (wonAmount > 0 && localRank_ <= 4)
+                title = std::string(PLACES[localRank_]) + " place";
+            else
+                title = "You lost";
         }
     } else if (GameManager::playingWithBots) {
         won = first = LocalSeatLeads();

@@ -185,9 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     Results, Outcome,
     ::testing::Values(
         OutcomeCase{"FirstAgainstBots", true, 4, {30, 10, 0, 0}, {10, 4, 0, 0}, "You won!", true, true},
-        OutcomeCase{"SecondWithAPrize", true, 4, {20, 30, 0, 0}, {10, 4, 0, 0}, "You won!", false, true},
+        OutcomeCase{"SecondWithAPrize", true, 4, {20, 30, 0, 0}, {10, 4, 0, 0}, "2nd place", false, true},
         OutcomeCase{"LastAgainstBots", true, 4, {0, 30, 20, 10}, {10, 4, 0, 0}, "You lost", false, false},
         OutcomeCase{"BehindInTwo", true, 2, {10, 0, 30, 0}, {10, 0, 0, 0}, "You lost", false, false},
+        OutcomeCase{"FirstOfANoPrizeMatch", true, 2, {30, 0, 10, 0}, {0, 0, 0, 0}, "You won!", true, false},
         OutcomeCase{"ThreeOnOneDevice", false, 3, {10, 40, 20, 0}, {0, 0, 0, 0}, " wins!", true, false}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
 
