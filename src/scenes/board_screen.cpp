@@ -144,6 +144,11 @@ void BuildTopBar(Parts& p) {
     Image* bar = Box(p.canvas, "TopBar", art::Card(art::CARD.WithAlpha(0.92f), art::CARD_EDGE, 0.3f),
                      {0, 868}, {1020, 112});
     SceneObject* o = &bar->gameObject();
+    // The bar keeps to the top edge, also on a canvas that a tall phone makes taller.
+    if (RectTransform* rt = o->rectTransform()) {
+        rt->anchorMin = rt->anchorMax = {0.5f, 1};
+        rt->anchoredPosition = {0, 868 - 960};
+    }
     // The way out of a match under way, at the bar's left end; it asks first.
     Image* leave = Box(o, "LeaveButton", art::Disc(art::CARD_EDGE), {-450, 0}, {84, 84}, true);
     Box(&leave->gameObject(), "Icon", LeaveIcon(), {0, 0}, {56, 56});
