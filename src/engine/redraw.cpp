@@ -341,7 +341,10 @@ bool Redraw::Finish(bool present) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
     }
-    if (present) SDL_RenderPresent(renderer_);
+    if (present && sub_)
+        sub_->Present(presentRequested_ ? std::vector<SDL_Rect>{output_} : areas, output_.h);
+    else if (present)
+        SDL_RenderPresent(renderer_);
     pictureValid_ = true;
     presentRequested_ = false;
     lastOutput_ = output_, lastCanvas_ = canvas_, lastClear_ = clear_;

@@ -1,14 +1,18 @@
 // What a window's renderer keeps between frames so that it draws again only what changed.
 // Each frame's draw calls are recorded with the output pixels they may touch and compared
 // with the last frame's; only the rectangles around the calls that differ are drawn again,
-// into a texture that holds the picture, and a frame whose calls are all the same is not
-// drawn or presented at all. Comparing the calls themselves (not flags set by whoever changed
-// something) means that no change can be missed. For this folder only.
+// over the kept picture (in a texture, the output's own surface, or a back buffer that is
+// never swapped), and a frame whose calls are all the same is not drawn or presented at all. Comparing the
+// calls themselves (not flags set by whoever changed something) means that no change can be missed. For this
+// folder only.
 #pragma once
+
+#include "engine/sub_present.h"
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine::detail {
@@ -80,6 +84,11 @@ public:
     // Draws the changed areas into the kept picture and shows it; false when nothing changed
     // and nothing was shown. `present` false leaves the picture in the texture only.
     bool Finish(bool present);
+    // The back buffer keeps the picture and only the changed rectangles are shown.
+    void UseSubPresenter(std::unique_ptr<SubPresenter> sub) {
+        sub_ = std::move(sub);
+        keep_ = Keep::Output;
+    }
     // The next Finish shows the picture even if nothing changed (the window was uncovered).
     void RequestPresent() { presentRequested_ = true; }
     // The next Finish draws everything again (the renderer lost its textures' contents).
@@ -96,6 +105,7 @@ private:
     FrameRecord frames_[2];
     int current_ = 0;
     Keep keep_;
+    std::unique_ptr<SubPresenter> sub_;
     bool pictureValid_ = false; // the texture holds the last frame's whole picture
     bool presentRequested_ = true;
     SDL_Rect output_{}, lastOutput_{};

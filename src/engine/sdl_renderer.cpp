@@ -110,6 +110,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
     const bool software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     out->redraw_ = std::make_unique<detail::Redraw>(r, software ? detail::Redraw::Keep::Output
                                                                 : detail::Redraw::Keep::Texture);
+    if (auto sub = detail::SubPresenter::ForWindow(window, r)) out->redraw_->UseSubPresenter(std::move(sub));
     out->Setup();
     return out;
 }
