@@ -2,9 +2,9 @@
 // Each frame's draw calls are recorded with the output pixels they may touch and compared
 // with the last frame's; only the rectangles around the calls that differ are drawn again,
 // over the kept picture (in a texture, the output's own surface, or a back buffer that is
-// never swapped), and a frame whose calls are all the same is not drawn or presented at all. Comparing the
-// calls themselves (not flags set by whoever changed something) means that no change can be missed. For this
-// folder only.
+// never swapped), and a frame whose calls are all the same is not drawn or presented at all.
+// Comparing the calls themselves (not flags set by whoever changed something) means that no
+// change can be missed. For this folder only.
 #pragma once
 
 #include "engine/sub_present.h"
