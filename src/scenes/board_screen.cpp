@@ -78,6 +78,8 @@ class BottomPanels : public Component {
 public:
     const char* TypeName() const override { return "BottomPanels"; }
     Ref<SceneObject> mania, picker;
+    // The queue's moves caption and count, kept readable when the panel shrinks.
+    Ref<Text> caption, count;
     void Update() override {
         if (!mania || !picker) return;
         const bool both = mania->activeSelf() && picker->activeSelf();
@@ -88,6 +90,12 @@ public:
         picker->SetLocalScale(both ? STACKED_SCALE : 1.0f);
         mania->rectTransform()->anchoredPosition = {0, both ? -902.0f : -860.0f};
         picker->rectTransform()->anchoredPosition = {0, both ? -796.0f : -860.0f};
+        const float least = both ? MIN_TEXT / STACKED_SCALE : MIN_TEXT;
+        if (caption) {
+            caption->fontSize = caption->minFontSize = least;
+            caption->gameObject().rectTransform()->sizeDelta = both ? Vec2{170, 50} : Vec2{130, 32};
+        }
+        if (count) count->minFontSize = least;
     }
 
 private:
@@ -248,7 +256,7 @@ void BuildBoardOverlays(Parts& p) {
     Image* mania = Box(p.canvas, "ManiaUI", art::Card(art::CARD.WithAlpha(0.95f), art::CARD_EDGE, 0.2f),
                        {0, -860}, {1020, 170}, true);
     SceneObject* m = &mania->gameObject();
-    Label(m, "MovesCaption", "MOVES", MIN_TEXT, art::MUTED, {-430, 36}, {130, 32});
+    Text* movesCaption = Label(m, "MovesCaption", "MOVES", MIN_TEXT, art::MUTED, {-430, 36}, {130, 32});
     p.gm->maniaMovesTxt = Label(m, "MovesLeft", std::to_string(RollingDice::TOTAL_MANIA_MOVES), 48, art::GOLD,
                                 {-430, -16}, {120, 60}, true);
     SceneObject* next = MakeRectObject(m, "NextDice", {480, 80});
@@ -281,6 +289,8 @@ void BuildBoardOverlays(Parts& p) {
     auto* bottom = p.canvas->AddComponent<BottomPanels>();
     bottom->mania = m;
     bottom->picker = &picker->gameObject();
+    bottom->caption = movesCaption;
+    bottom->count = p.gm->maniaMovesTxt.get();
 
     // Confetti that falls over the screen on a win.
     SceneObject* confetti = MakeRectObject(p.canvas, "Confetti", {1080, 1920});

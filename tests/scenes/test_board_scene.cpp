@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Matches, BoardText,
                                            MatchSetUp{"PassAndPlay", "classic", false, false, false},
                                            MatchSetUp{"Mania", "mania", true, true, false},
                                            MatchSetUp{"TimerOnePawnPicking", "timer,onetoken", true, true,
-                                                      true}),
+                                                      true},
+                                           MatchSetUp{"ManiaPicking", "mania", true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Long names, ids and four-digit scores stay on their card, clear of each other, of the
