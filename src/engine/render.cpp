@@ -4,7 +4,7 @@
 #include "engine/graphic.h"
 #include "engine/log.h"
 
-#include <stb_image_write.h>
+#include <png.h>
 
 #include <atomic>
 
@@ -44,11 +44,16 @@ bool Renderer::SavePng(const std::string& path) {
         Log::Error("[Render] no pixels to save to " + path);
         return false;
     }
-    // stb's strongest deflate levels take longer than drawing the frame; a screenshot is
-    // looked at once, a little larger is fine.
-    stbi_write_png_compression_level = 1;
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-        Log::Error("[Render] cannot write " + path);
+    // libpng's fast mode: a screenshot is looked at once, so a little size for a lot of time.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(w);
+    png.height = static_cast<png_uint_32>(h);
+    png.format = PNG_FORMAT_RGBA;
+    png.flags = PNG_IMAGE_FLAG_FAST;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), w * 4, nullptr)) {
+        Log::Error("[Render] cannot write " + path + ": " + png.message);
+        png_image_free(&png);
         return false;
     }
     return true;
