@@ -1,7 +1,7 @@
 // Opens a window, presents one frame and exits: what any SDL program pays to start.
-// With --hold SECONDS it keeps the window open that long (the memory and CPU yardstick); with
-// --present as well it clears and presents 60 frames a second meanwhile, and prints
-// "frames N" at the end (what presenting alone costs).
+// With --hold SECONDS it keeps the window open that long and prints "frames N" at the end (the
+// memory and CPU yardstick); with --present as well it clears and presents 60 frames a second
+// meanwhile (what presenting alone costs).
 #include <SDL.h>
 
 #include <cstdio>
@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
     }
     SDL_DestroyWindow(w);
     SDL_Quit();
-    if (present) std::printf("frames %ld\n", frames);
+    if (holdMs > 0) std::printf("frames %ld\n", frames);
     return 0;
 }
