@@ -3,6 +3,7 @@
 #include "match/board_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace scenes::art {
@@ -367,32 +368,43 @@ engine::SpritePtr Backdrop() {
     // A picture rather than shapes: shapes have hard edges, and the screen behind the board
     // must have none. Darker towards the bottom, with a soft light where the board stands;
     // a texel covers four canvas units, too little for the steps to show when stretched, and
-    // a fixed dither keeps the slow gradient from banding.
-    constexpr int W = 270, H = 480;
-    const Color top = Mix(SCREEN_GLOW, SCREEN, 0.55f), bottom = Mix(SCREEN, Color::Black(), 0.35f);
-    std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4);
-    uint32_t noise = 0x2545f491u;
-    for (int y = 0; y < H; ++y) {
-        const float v = (y + 0.5f) / H; // 0 at the top
+    // a fixed dither keeps the slow gradient from banding. Every scene shows the same one, so
+    // it is made once: at start-up it was a third of the work before the first frame.
+    static const SpritePtr picture = [] {
+        constexpr int W = 270, H = 480;
+        const Color top = Mix(SCREEN_GLOW, SCREEN, 0.55f), bottom = Mix(SCREEN, Color::Black(), 0.35f);
+        std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4);
+        std::array<float, W> dx2{};
         for (int x = 0; x < W; ++x) {
-            const float u = (x + 0.5f) / W;
-            Color c = Mix(top, bottom, v * v * (3 - 2 * v));
-            // The light: an ellipse as wide as the screen, fading to nothing at its rim.
-            const float dx = (u - 0.5f) / 0.75f, dy = (v - 0.47f) / 0.42f;
-            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
-            const float light = 0.55f * (1 - d * d * (3 - 2 * d));
-            c = Mix(c, SCREEN_GLOW, light);
-            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
-            const float dither = static_cast<float>(noise & 0xff) / 255.0f - 0.5f;
-            const size_t k = (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4;
-            const float channels[3] = {c.r, c.g, c.b};
-            for (int ch = 0; ch < 3; ++ch)
-                rgba[k + static_cast<size_t>(ch)] =
-                    static_cast<uint8_t>(std::clamp(channels[ch] * 255 + dither, 0.0f, 255.0f) + 0.5f);
-            rgba[k + 3] = 255;
+            const float dx = ((x + 0.5f) / W - 0.5f) / 0.75f;
+            dx2[static_cast<size_t>(x)] = dx * dx;
         }
-    }
-    return Sprite::FromRgba(W, H, std::move(rgba), "backdrop");
+        uint32_t noise = 0x2545f491u;
+        for (int y = 0; y < H; ++y) {
+            const float v = (y + 0.5f) / H; // 0 at the top
+            const Color row = Mix(top, bottom, v * v * (3 - 2 * v));
+            const float dy = (v - 0.47f) / 0.42f;
+            for (int x = 0; x < W; ++x) {
+                // The light: an ellipse as wide as the screen, fading to nothing at its rim.
+                const float d2 = dx2[static_cast<size_t>(x)] + dy * dy;
+                Color c = row;
+                if (d2 < 1) {
+                    const float d = std::sqrt(d2);
+                    c = Mix(row, SCREEN_GLOW, 0.55f * (1 - d * d * (3 - 2 * d)));
+                }
+                noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+                // The dither, and a half for rounding to the nearest level.
+                const float dither = static_cast<float>(noise & 0xff) / 255.0f;
+                uint8_t* px = &rgba[(static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4];
+                px[0] = static_cast<uint8_t>(std::clamp(c.r * 255 + dither, 0.0f, 255.0f));
+                px[1] = static_cast<uint8_t>(std::clamp(c.g * 255 + dither, 0.0f, 255.0f));
+                px[2] = static_cast<uint8_t>(std::clamp(c.b * 255 + dither, 0.0f, 255.0f));
+                px[3] = 255;
+            }
+        }
+        return Sprite::FromRgba(W, H, std::move(rgba), "backdrop");
+    }();
+    return picture;
 }
 
 } // namespace scenes::art
