@@ -367,11 +367,11 @@ engine::SpritePtr Backdrop() {
     using namespace engine;
     // A picture rather than shapes: shapes have hard edges, and the screen behind the board
     // must have none. Darker towards the bottom, with a soft light where the board stands;
-    // a texel covers four canvas units, too little for the steps to show when stretched, and
+    // a texel covers eight canvas units, stretched smoothly (the renderer filters it), and
     // a fixed dither keeps the slow gradient from banding. Every scene shows the same one, so
     // it is made once: at start-up it was a third of the work before the first frame.
     static const SpritePtr picture = [] {
-        constexpr int W = 270, H = 480;
+        constexpr int W = 135, H = 240;
         const Color top = Mix(SCREEN_GLOW, SCREEN, 0.55f), bottom = Mix(SCREEN, Color::Black(), 0.35f);
         std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4);
         std::array<float, W> dx2{};
