@@ -18,13 +18,15 @@ struct RuviRun {
 };
 
 // `env` goes before the program (e.g. "env -u DISPLAY"), `args` after it; standard input is
-// `input`, and the stored settings live in a fresh directory.
-inline RuviRun RunRuvi(const std::string& env, const std::string& args, const std::string& input = "") {
+// `input`, and the stored settings live in `dataDir`, or in a fresh directory without one.
+inline RuviRun RunRuvi(const std::string& env, const std::string& args, const std::string& input = "",
+                       const std::string& dataDir = "") {
     TempDir dir;
     const std::string in = dir / "in.txt", err = dir / "err.txt";
     std::ofstream(in) << input;
+    const std::string data = dataDir.empty() ? dir / "data" : dataDir;
     const std::string cmd =
-        env + " " + RUVI_APP_PATH + " " + args + " --data-dir " + (dir / "data") + " <" + in + " 2>" + err;
+        env + " " + RUVI_APP_PATH + " " + args + " --data-dir " + data + " <" + in + " 2>" + err;
     RuviRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;

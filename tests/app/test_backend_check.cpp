@@ -2,42 +2,20 @@
 // without a stored token.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "http_test_server.h"
+#include "run_ruvi.h"
 #include "temp_dir.h"
 
 namespace {
 
-struct CheckRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using CheckRun = ruvi_test::RuviRun;
 
 CheckRun RunCheck(const std::string& args, const ruvi_test::TempDir& dir) {
-    const std::string errFile = dir / "err.txt";
-    const std::string cmd = std::string(RUVI_APP_PATH) + " backend-check " + args + " --data-dir " +
-                            (dir / "data") + " 2>" + errFile;
-    CheckRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::stringstream err;
-    err << std::ifstream(errFile).rdbuf();
-    r.err = err.str();
-    return r;
+    return ruvi_test::RunRuvi("", "backend-check " + args, "", dir / "data");
 }
 
 void StoreToken(const ruvi_test::TempDir& dir, const std::string& token) {

@@ -18,13 +18,6 @@ using ruvi_test::BoardTest;
 class Faults : public BoardTest {
 public:
     size_t Hearts(int seat) { return gm().HeartsOf(seat)->ChildCount(); }
-    bool StepUntil(const std::function<bool()>& done, double maxSeconds) {
-        for (double t = 0; t < maxSeconds; t += 0.05) {
-            if (done()) return true;
-            eng->Step(0.05);
-        }
-        return done();
-    }
     void Offline(bool bots, int players) {
         GameManager::onlineMultiPlay = false;
         GameManager::playingWithBots = bots;

@@ -13,13 +13,6 @@ using ruvi_test::BoardTest;
 class Turns : public BoardTest {
 public:
     UIManager& ui() { return *UIManager::uiManager; }
-    bool StepUntil(const std::function<bool()>& done, double maxSeconds) {
-        for (double t = 0; t < maxSeconds; t += 0.05) {
-            if (done()) return true;
-            eng->Step(0.05);
-        }
-        return done();
-    }
     size_t Hearts(int seat) { return gm().HeartsOf(seat)->ChildCount(); }
 };
 

@@ -103,6 +103,14 @@ void BoardTest::Place(int seat, int index, int steps) {
     eng->StepFrames(2);
 }
 
+bool BoardTest::StepUntil(const std::function<bool()>& done, double maxSeconds) {
+    for (double t = 0; t < maxSeconds; t += 0.05) {
+        if (done()) return true;
+        eng->Step(0.05);
+    }
+    return done();
+}
+
 int BoardTest::Played(const std::string& path) const {
     const auto paths = audio->PlayedPaths();
     return static_cast<int>(std::count(paths.begin(), paths.end(), path));

@@ -56,6 +56,8 @@ public:
     void Roll(int seat, int number);
     // Puts a pawn on its route at once, with `steps` steps (0 = home), and lets contacts settle.
     void Place(int seat, int index, int steps);
+    // Steps time in twentieths of a second until `done` holds; false if it never did.
+    bool StepUntil(const std::function<bool()>& done, double maxSeconds);
 
     int Played(const std::string& path) const;
     engine::SilentAudio* audio = nullptr;
