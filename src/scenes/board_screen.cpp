@@ -113,7 +113,7 @@ public:
         if (!collect || !exit) return;
         const float x = collect->activeSelf() ? 200.0f : 0.0f;
         if (exit->rectTransform()->anchoredPosition.x != x)
-            exit->rectTransform()->anchoredPosition = {x, -450};
+            exit->rectTransform()->anchoredPosition = {x, -430};
     }
 };
 
@@ -355,10 +355,10 @@ void BuildEndPanels(Parts& p) {
     ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -335}, {800, 40}));
     ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -335}, {800, 40}));
     Button* collect = MakeButton(card, "CollectRewardButton", "COLLECT", art::GOLD, art::INK);
-    collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -450}, {340, 120});
+    collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -430}, {340, 120});
     collect->interactable = false;
     Button* exit = MakeButton(card, "ExitButton", "EXIT", art::CARD_EDGE, Color::White());
-    exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -450}, {340, 120});
+    exit->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {200, -430}, {340, 120});
     exit->interactable = false;
     ui->gameOverButtons = {collect, exit};
     ui->collectButton = collect;
@@ -366,7 +366,8 @@ void BuildEndPanels(Parts& p) {
     row->collect = &collect->gameObject();
     row->exit = &exit->gameObject();
     Button* restart = MakeButton(card, "RestartButton", "PLAY AGAIN", art::CARD_EDGE, Color::White());
-    restart->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -575}, {420, 90});
+    // Inside the card with a margin, clear of its frame.
+    restart->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -550}, {420, 90});
     restart->interactable = false;
     {
         Ref<UIManager> self(ui);

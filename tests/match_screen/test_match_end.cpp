@@ -328,3 +328,30 @@ TEST_F(MatchEnd, OfflineTheResultListsTheContestantsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// The result card's buttons and lines stand inside the card, clear of its frame, whichever of
+// them show.
+TEST_F(MatchEnd, EverythingOnTheResultCardStaysInsideItsFrame) {
+    StartMatch();
+    EndNow();
+    eng->Step(11);
+    const engine::SceneObject* card = Find("Canvas/GameOverPanel/Card");
+    ASSERT_NE(card, nullptr);
+    const engine::Rect frame = card->rectTransform()->WorldRect();
+    constexpr float MARGIN = 36; // the gold frame (24 units) and some air
+    int checked = 0;
+    for (const auto& child : card->Children()) {
+        if (!child->activeSelf() || !child->rectTransform()) continue;
+        const engine::Rect r = child->rectTransform()->WorldRect();
+        EXPECT_GE(r.x, frame.x + MARGIN) << child->name;
+        EXPECT_GE(r.y, frame.y + MARGIN) << child->name;
+        EXPECT_LE(r.x + r.w, frame.x + frame.w - MARGIN) << child->name;
+        EXPECT_LE(r.y + r.h, frame.y + frame.h - MARGIN) << child->name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+}
+
+} // namespace
