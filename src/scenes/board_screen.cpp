@@ -109,6 +109,8 @@ class EndButtonRow : public Component {
 public:
     const char* TypeName() const override { return "EndButtonRow"; }
     Ref<SceneObject> collect, exit;
+    // Laid out as the card shows, so its first frame is already right, and kept so after.
+    void OnEnable() override { Update(); }
     void Update() override {
         if (!collect || !exit) return;
         const float x = collect->activeSelf() ? 200.0f : 0.0f;

@@ -145,6 +145,9 @@ TEST_P(Outcome, TheCardSaysWhoWonAndOffersOnlyWhatThereIs) {
     EXPECT_EQ(Active("Canvas/GameOverPanel/Card/CollectRewardButton"), c.collect);
     EXPECT_TRUE(Active("Canvas/GameOverPanel/Card/ExitButton"));
     EXPECT_TRUE(Active("Canvas/GameOverPanel/Card/RestartButton"));
+    // From the card's first frame, EXIT stands beside COLLECT, or alone in the middle.
+    EXPECT_EQ(Find("Canvas/GameOverPanel/Card/ExitButton")->rectTransform()->anchoredPosition.x,
+              c.collect ? 200.0f : 0.0f);
     const bool lostOnline = c.online && !c.collect;
     EXPECT_EQ(ui().banner->sprite == ui().loseBanner, lostOnline);
 
