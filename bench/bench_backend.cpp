@@ -8,11 +8,11 @@
 
 #include "backend/backend_records.h"
 #include "backend/network_manager.h"
-#include "engine/engine.h"
-#include "engine/http.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/settings.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
+#include "engine/net/http.h"
 #include "http_test_server.h"
 
 namespace {

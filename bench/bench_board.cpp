@@ -1,10 +1,10 @@
 // The board: one frame of match logic while pawns walk (the player's and the bots'), and
 // building the board scene. Headless, on the virtual clock, with the silent sound output.
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/random.h"
+#include "engine/core/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"

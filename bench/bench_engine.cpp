@@ -1,9 +1,9 @@
 // The cost of one frame of the engine: 2,000 objects, 50 running routines and 100 trigger
 // areas, on the virtual clock and without drawing.
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/routine.h"
-#include "engine/trigger.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/core/trigger.h"
+#include "engine/io/log.h"
 
 #include <benchmark/benchmark.h>
 

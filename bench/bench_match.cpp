@@ -3,11 +3,11 @@
 // signature of the rules; cpu_ms is the cost. With --dice N it draws N rolls per seat through
 // the game's roll functions and prints how often each face came up.
 #include "autoplay.h"
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/random.h"
+#include "engine/core/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"

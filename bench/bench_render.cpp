@@ -1,12 +1,12 @@
 // Drawing the board through the software renderer: a screenshot with a renderer made for it
 // against one kept between shots, a whole frame, and the kept picture's redraw of only what
 // changed (nothing on a still board, the squares around a walking pawn).
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/random.h"
-#include "engine/render.h"
+#include "engine/core/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/render/render.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"

@@ -1,11 +1,11 @@
 // The game-server link over loopback: the main-thread cost of parsing and dispatching 1,000
 // inbound frames (a match's mix of "your-turn", "dice-roll" and "pawns-updated") once the I/O
 // thread has queued them, and the round trip of one frame through a real echo server.
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/settings.h"
-#include "engine/websocket.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
+#include "engine/net/websocket.h"
 #include "online/socket_manager.h"
 #include "ws_test_server.h"
 

@@ -2,11 +2,11 @@
 // its text or box changes) and drawing a label the renderer has not drawn before (a new
 // name, a new score), for a Latin name and for a Devanagari one that needs a second font
 // and shaping.
-#include "engine/engine.h"
-#include "engine/font.h"
-#include "engine/log.h"
-#include "engine/render.h"
-#include "engine/text.h"
+#include "engine/backends/font.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/render/render.h"
+#include "engine/ui/text.h"
 
 #include <benchmark/benchmark.h>
 

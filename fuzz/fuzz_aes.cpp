@@ -2,8 +2,8 @@
 // message we encrypt always comes back as it was.
 #include <cstdlib>
 
-#include "engine/crypto.h"
-#include "engine/text_format.h"
+#include "engine/io/crypto.h"
+#include "engine/io/text_format.h"
 
 namespace {
 constexpr std::string_view KEY = "TablaRoseBin0869";

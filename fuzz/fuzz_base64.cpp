@@ -2,7 +2,7 @@
 // characters (whitespace aside), and every byte string survives a round trip.
 #include <cstdlib>
 
-#include "engine/text_format.h"
+#include "engine/io/text_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

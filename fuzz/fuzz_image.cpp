@@ -2,7 +2,7 @@
 // decoded picture survives a PNG round trip unchanged.
 #include <cstdlib>
 
-#include "engine/image.h"
+#include "engine/io/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const engine::ImageLimits limits{512, 512, 1u << 20};

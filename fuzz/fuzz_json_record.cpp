@@ -1,6 +1,6 @@
 // The JSON record reader over every member type: no exception escapes, whatever the text.
-#include "engine/json.h"
-#include "engine/log.h"
+#include "engine/io/json.h"
+#include "engine/io/log.h"
 
 namespace {
 

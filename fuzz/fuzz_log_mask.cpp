@@ -1,7 +1,7 @@
 // The log mask: whatever the line, a registered secret never comes out whole.
 #include <cstdlib>
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,8 +2,8 @@
 // (it is written into JSON next) and encoding must be undone by decoding.
 #include <cstdlib>
 
-#include "engine/json.h"
-#include "engine/text_format.h"
+#include "engine/io/json.h"
+#include "engine/io/text_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 // The game-server link's inbound reader on both paths (the connection and frames a host app
 // forwards): whatever the text, it returns a checked record or nothing, and never throws.
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "online/socket_events.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,9 +7,9 @@
 
 #include <turbojpeg.h>
 
-#include "engine/crypto.h"
-#include "engine/image.h"
-#include "engine/text_format.h"
+#include "engine/io/crypto.h"
+#include "engine/io/image.h"
+#include "engine/io/text_format.h"
 
 namespace fs = std::filesystem;
 

@@ -4,9 +4,9 @@
 #include "app/display.h"
 #include "app/front_end.h"
 #include "app/match_flags.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
 
 #include <charconv>
 #include <cstdio>

@@ -7,8 +7,8 @@
 // have passed, "wait" once its condition holds, and a tap is delivered by the next frame.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/platform.h"
+#include "engine/core/engine.h"
+#include "engine/core/platform.h"
 
 #include <deque>
 #include <functional>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "engine/settings.h"
+#include "engine/io/settings.h"
 
 namespace app {
 

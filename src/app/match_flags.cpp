@@ -1,6 +1,6 @@
 #include "app/match_flags.h"
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 #include "match/game_manager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "backend/api_definitions.h"
 
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
 
 const std::string& APIDefinitions::BASE_URL() {
     // Recomputed only when the setting changes, so the warning is written once per value.

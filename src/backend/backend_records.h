@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.h"
+#include "engine/io/json.h"
 
 // ---- App configuration ("/api/v1/app/app-config")
 

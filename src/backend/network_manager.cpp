@@ -1,11 +1,11 @@
 #include "backend/network_manager.h"
 
 #include "backend/api_definitions.h"
-#include "engine/engine.h"
-#include "engine/http.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/settings.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
+#include "engine/net/http.h"
 
 engine::Ref<NetworkManager> NetworkManager::Instance;
 

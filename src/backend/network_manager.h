@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
 
 class NetworkManager : public engine::Component {
 public:

@@ -4,8 +4,8 @@
 // roll stops it, the offer continues it, a walk stops it and the next turn starts it afresh.
 // Offline nobody is timed. The match clock of a timer match ends it at zero, and time spent in
 // the background counts against it.
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
+#include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
 #include "match/match_screen_link.h"

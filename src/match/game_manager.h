@@ -3,9 +3,9 @@
 // every other board component relies on, the scene objects of one match and its start.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/routine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/ui/ui.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 #include "match/match_log.h"
 
-#include "engine/text_format.h"
+#include "engine/io/text_format.h"
 
 #include <cstdio>
 

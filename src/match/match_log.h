@@ -3,7 +3,7 @@
 // "(x.xx, y.yy, z.zz)".
 #pragma once
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 #include <string>
 #include <string_view>

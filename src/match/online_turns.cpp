@@ -1,6 +1,6 @@
 // Turns ordered by the game server. Before the match starts a server turn is kept and replayed
 // by startGame; after it, the seat of the id takes the turn and the local player gets the die.
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

@@ -3,8 +3,8 @@
 // ring or not, and the pawns standing on it, which it shrinks and spreads so all stay visible.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/trigger.h"
+#include "engine/core/engine.h"
+#include "engine/core/trigger.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Captures: a pawn of the moving seat that meets a lone pawn of another colour on an unsafe
 // square sends it home; two pawns of one colour on a square protect each other. Also the look
 // of a capture (blast) and of a square a pawn steps on.
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

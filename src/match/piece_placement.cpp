@@ -1,6 +1,6 @@
 // Placing a pawn at once on a square given by its online position (0 or 1 at home, p >= 2 on
 // route index p - 2), for the start of a tournament and for the online layer's sync.
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
 #include "match/match_sounds.h"

@@ -1,7 +1,7 @@
 // A pawn's walk on the device, square by square: the local player's walk and a bot's. Each step
 // moves the pawn at once; the waits between steps give the pace. The pawn's trigger area is off
 // while it walks, so it only meets squares and pawns where it stops.
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"

@@ -3,10 +3,10 @@
 // captures with the captured pawn's walk back home.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/routine.h"
-#include "engine/trigger.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/core/trigger.h"
+#include "engine/ui/ui.h"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 // number, counts sixes and offers the pawns that may move.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/routine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/ui/ui.h"
 
 #include <array>
 #include <string>

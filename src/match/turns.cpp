@@ -3,7 +3,7 @@
 // The device passes the turn in pass-and-play and against bots; against real players the game
 // server does. Seats that have run out of missed-turn lives stay out of the rotation, and a
 // tournament only ever gives the die to the local player, one counted turn at a time.
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
 #include "match/match_screen_link.h"

@@ -1,9 +1,9 @@
 // The ends of a match: the result table ranked by score, the local player's rank and prize, the
 // game-over panel and its 10-second countdown, and the skip, come-back, warning and tournament
 // ends. A board scene shows one result: a later end-of-match call is logged and ignored.
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/text_format.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/io/text_format.h"
 #include "match/match_link.h"
 #include "match/match_log.h"
 #include "match/player_piece.h"

@@ -1,8 +1,8 @@
 // Leaving the board: collect and quit (online with the leave message before the deliberate
 // close), restart, and the hand-off records of the result and the tournament score. The
 // records are kept as JSON text; no host receives them from here.
-#include "engine/log.h"
-#include "engine/text_format.h"
+#include "engine/io/log.h"
+#include "engine/io/text_format.h"
 #include "match/match_link.h"
 #include "match_screen/sound_manager.h"
 #include "match_screen/ui_manager.h"

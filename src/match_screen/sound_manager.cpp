@@ -1,7 +1,7 @@
 #include "match_screen/sound_manager.h"
 
-#include "engine/log.h"
-#include "engine/prefs.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
 
 using namespace engine;
 

@@ -3,8 +3,8 @@
 // frame, so a switch flipped anywhere is heard (or not) from the next frame on.
 #pragma once
 
-#include "engine/audio.h"
-#include "engine/engine.h"
+#include "engine/core/audio.h"
+#include "engine/core/engine.h"
 #include "match/match_sounds.h"
 
 class SoundManager : public engine::Component, public IMatchSounds {

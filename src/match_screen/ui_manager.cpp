@@ -1,9 +1,9 @@
 #include "match_screen/ui_manager.h"
 
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/text_format.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/io/text_format.h"
 #include "match/rolling_dice.h"
 #include "match_screen/sound_manager.h"
 

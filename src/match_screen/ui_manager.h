@@ -3,9 +3,9 @@
 // as the board asks for them.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/routine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/ui/ui.h"
 #include "match/game_manager.h"
 #include "match/match_screen_link.h"
 

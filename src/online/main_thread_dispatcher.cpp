@@ -1,7 +1,7 @@
 #include "online/main_thread_dispatcher.h"
 
-#include "engine/dispatcher.h"
-#include "engine/engine.h"
+#include "engine/core/dispatcher.h"
+#include "engine/core/engine.h"
 
 namespace {
 

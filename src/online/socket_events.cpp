@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 namespace LudoModels {
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/json.h"
+#include "engine/io/json.h"
 
 namespace LudoModels {
 

@@ -1,6 +1,6 @@
 #include "online/socket_frames.h"
 
-#include "engine/json.h"
+#include "engine/io/json.h"
 
 namespace online::frames {
 

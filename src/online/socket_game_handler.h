@@ -4,7 +4,7 @@
 // SocketManager::SetGameHandler. Until one does, every method logs the record it was given.
 #pragma once
 
-#include "engine/json.h"
+#include "engine/io/json.h"
 #include "online/socket_events.h"
 
 class ISocketGameHandler {

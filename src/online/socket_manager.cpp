@@ -4,11 +4,11 @@
 #include <type_traits>
 
 #include "backend/api_definitions.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
-#include "engine/settings.h"
-#include "engine/text_format.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
+#include "engine/io/text_format.h"
 #include "online/main_thread_dispatcher.h"
 #include "online/socket_frames.h"
 #include "online/timer_stamp.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/event.h"
-#include "engine/json.h"
-#include "engine/object.h"
-#include "engine/routine.h"
-#include "engine/websocket.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/io/json.h"
+#include "engine/net/websocket.h"
 #include "online/socket_events.h"
 #include "online/socket_game_handler.h"
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 
 namespace online {
 

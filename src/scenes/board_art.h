@@ -3,7 +3,7 @@
 // effects. Colours come by pawn colour so that either seat order paints the same pieces.
 #pragma once
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "match/game_manager.h"
 
 #include <array>

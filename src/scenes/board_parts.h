@@ -2,7 +2,7 @@
 // them); this is what the parts hand each other.
 #pragma once
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "match/game_manager.h"
 
 #include <array>

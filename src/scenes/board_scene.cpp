@@ -1,8 +1,8 @@
 // The board scenes: "OnlineGameScene" for ordinary matches, "League" for tournament matches and
 // "GameScene" for a restarted board. All three are one board, built from the match settings as
 // they stand when the scene loads (the seat colours follow the board's mode).
-#include "engine/engine.h"
-#include "engine/prefs.h"
+#include "engine/core/engine.h"
+#include "engine/io/prefs.h"
 #include "match/game_manager.h"
 #include "match_screen/sound_manager.h"
 #include "match_screen/ui_manager.h"

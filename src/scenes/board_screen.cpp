@@ -1,7 +1,7 @@
 // The screen around the board: the top bar (leave button, prize pool, clock, turns left, sound
 // and vibration switches), the question before leaving, the toast, the Mania queue panel, the
 // dice picker, the confetti, the end-of-match panels and the loading panel.
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 #include "match/rolling_dice.h"
 #include "match_screen/ui_manager.h"
 #include "scenes/board_art.h"

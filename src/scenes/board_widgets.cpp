@@ -1,6 +1,6 @@
 #include "scenes/board_widgets.h"
 
-#include "engine/font.h"
+#include "engine/backends/font.h"
 
 namespace scenes {
 

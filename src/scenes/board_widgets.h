@@ -1,7 +1,7 @@
 // Small components of the board scenes' look.
 #pragma once
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 
 namespace scenes {
 

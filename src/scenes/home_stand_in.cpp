@@ -1,6 +1,6 @@
 // "PelmoHome" as it stands until the lobby is built: the game's name and one "Play" button that
 // starts another board with the match settings the last match started with.
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "match/game_manager.h"
 #include "scenes/board_art.h"
 #include "scenes/scenes.h"

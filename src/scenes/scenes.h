@@ -1,7 +1,7 @@
 // The scene builders: every scene the app can load, registered by name.
 #pragma once
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace scenes {
 

@@ -1,6 +1,6 @@
 #include "scenes/widgets.h"
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace scenes {
 

@@ -2,7 +2,7 @@
 // way everywhere, so that every scene reads as a list of what is on it.
 #pragma once
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/log.h"
-#include "engine/prefs.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
 #include "http_test_server.h"
 #include "run_ruvi.h"
 #include "temp_dir.h"

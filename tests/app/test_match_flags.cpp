@@ -2,8 +2,8 @@
 // a value the board cannot play is an error that names the flag, and a driver session replays
 // exactly.
 #include "app/match_flags.h"
-#include "engine/log.h"
-#include "engine/prefs.h"
+#include "engine/io/log.h"
+#include "engine/io/prefs.h"
 #include "match/game_manager.h"
 #include "run_ruvi.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 using namespace engine;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/api_definitions.h"
-#include "engine/prefs.h"
-#include "engine/settings.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "temp_dir.h"

@@ -1,10 +1,10 @@
-#include "engine/animator.h"
+#include "engine/ui/animator.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/graphic.h"
-#include "engine/time.h"
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/render/graphic.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

@@ -1,11 +1,11 @@
-#include "engine/audio.h"
+#include "engine/core/audio.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/assets.h"
+#include "engine/io/assets.h"
 #include "support/temp_dir.h"
 
 using namespace engine;

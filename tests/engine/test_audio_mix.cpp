@@ -1,4 +1,4 @@
-#include "engine/audio_mix.h"
+#include "engine/backends/audio_mix.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

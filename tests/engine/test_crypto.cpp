@@ -1,9 +1,9 @@
-#include "engine/crypto.h"
+#include "engine/io/crypto.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/settings.h"
-#include "engine/text_format.h"
+#include "engine/io/settings.h"
+#include "engine/io/text_format.h"
 
 using namespace engine;
 

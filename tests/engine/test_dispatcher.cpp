@@ -1,11 +1,11 @@
-#include "engine/dispatcher.h"
+#include "engine/core/dispatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 using namespace engine;
 

@@ -1,8 +1,8 @@
-#include "engine/http.h"
+#include "engine/net/http.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/settings.h"
+#include "engine/io/settings.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "temp_dir.h"

@@ -1,4 +1,4 @@
-#include "engine/image.h"
+#include "engine/io/image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/input_field.h"
+#include "engine/ui/input_field.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/rect_transform.h"
-#include "engine/selectable.h"
-#include "engine/ui_image.h"
+#include "engine/core/engine.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_image.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

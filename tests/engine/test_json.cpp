@@ -1,8 +1,8 @@
-#include "engine/json.h"
+#include "engine/io/json.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 using namespace engine;
 

@@ -1,9 +1,9 @@
-#include "engine/layout.h"
+#include "engine/ui/layout.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/rect_transform.h"
+#include "engine/core/engine.h"
+#include "engine/ui/rect_transform.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

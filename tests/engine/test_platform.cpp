@@ -1,10 +1,10 @@
-#include "engine/platform.h"
+#include "engine/core/platform.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/dispatcher.h"
-#include "engine/log.h"
-#include "engine/settings.h"
+#include "engine/core/dispatcher.h"
+#include "engine/io/log.h"
+#include "engine/io/settings.h"
 
 using namespace engine;
 

@@ -1,4 +1,4 @@
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "support/temp_dir.h"
 
 using namespace engine;

@@ -1,18 +1,18 @@
 // A renderer that keeps its picture and redraws only what changed must end every frame with
 // the same pixels as one that draws the whole frame, whatever changed, and must not draw at
 // all when nothing did.
-#include "engine/render.h"
+#include "engine/render/render.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "engine/engine.h"
-#include "engine/graphic.h"
-#include "engine/rect_transform.h"
-#include "engine/shapes.h"
-#include "engine/text.h"
-#include "engine/ui_image.h"
+#include "engine/core/engine.h"
+#include "engine/render/graphic.h"
+#include "engine/render/shapes.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_image.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "engine/render.h"
+#include "engine/render/render.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine.h"
-#include "engine/rect_transform.h"
-#include "engine/shapes.h"
-#include "engine/text.h"
-#include "engine/ui_image.h"
+#include "engine/core/engine.h"
+#include "engine/render/shapes.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_image.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

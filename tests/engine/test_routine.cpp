@@ -1,6 +1,6 @@
-#include "engine/engine.h"
-#include "engine/routine.h"
-#include "engine/trigger.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/core/trigger.h"
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>

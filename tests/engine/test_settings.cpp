@@ -1,4 +1,4 @@
-#include "engine/settings.h"
+#include "engine/io/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "engine/log.h"
-#include "engine/random.h"
+#include "engine/core/random.h"
+#include "engine/io/log.h"
 #include "support/temp_dir.h"
 
 using namespace engine;

@@ -1,12 +1,12 @@
-#include "engine/text.h"
+#include "engine/ui/text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "engine/font.h"
-#include "engine/rect_transform.h"
-#include "engine/render.h"
+#include "engine/backends/font.h"
+#include "engine/render/render.h"
+#include "engine/ui/rect_transform.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

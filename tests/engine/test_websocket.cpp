@@ -1,9 +1,9 @@
 // The engine's WebSocket client against real servers on 127.0.0.1: plain and TLS, scripted
 // frames, drops, refusals and stalls. Events are delivered only by DispatchMessageQueue on this
 // thread, so each test pumps it until what it waits for has arrived.
-#include "engine/websocket.h"
+#include "engine/net/websocket.h"
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 #include "http_test_server.h"
 #include "ws_test_server.h"
 

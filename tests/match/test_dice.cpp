@@ -1,7 +1,7 @@
 // The die: uniform numbers for every seat, the pawns it offers, sixes in a row, and taps that
 // come at the wrong moment.
 #include "board_fixture.h"
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "autoplay.h"
 #include "board_fixture.h"
 
-#include "engine/random.h"
+#include "engine/core/random.h"
 #include "match_screen/ui_manager.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the "sound" switch followed at every play.
 #include "engine_fixture.h"
 
-#include "engine/audio.h"
-#include "engine/prefs.h"
+#include "engine/core/audio.h"
+#include "engine/io/prefs.h"
 #include "match_screen/sound_manager.h"
 
 namespace {

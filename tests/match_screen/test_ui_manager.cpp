@@ -3,7 +3,7 @@
 #include "autoplay.h"
 #include "board_fixture.h"
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 #include "match_screen/ui_manager.h"
 
 namespace {

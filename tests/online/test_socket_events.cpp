@@ -2,7 +2,7 @@
 // are not JSON, not objects, nameless or unknown, and the values the records derive.
 #include "online/socket_events.h"
 
-#include "engine/log.h"
+#include "engine/io/log.h"
 
 #include <gtest/gtest.h>
 

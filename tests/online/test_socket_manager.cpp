@@ -3,8 +3,8 @@
 // waits pump frames without moving the virtual clock; the 3 s reconnect wait is virtual time.
 #include "online/socket_manager.h"
 
-#include "engine/prefs.h"
-#include "engine/settings.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "online/socket_frames.h"

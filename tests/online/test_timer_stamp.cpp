@@ -2,7 +2,7 @@
 // reads and writes too.
 #include "online/timer_stamp.h"
 
-#include "engine/prefs.h"
+#include "engine/io/prefs.h"
 
 #include <gtest/gtest.h>
 

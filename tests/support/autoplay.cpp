@@ -1,7 +1,7 @@
 #include "autoplay.h"
 
-#include "engine/rect_transform.h"
-#include "engine/ui.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"

@@ -4,7 +4,7 @@
 // Used by the whole-match tests and the match benchmark.
 #pragma once
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace ruvi_test {
 

@@ -1,8 +1,8 @@
 #include "board_fixture.h"
 
-#include "engine/prefs.h"
-#include "engine/random.h"
-#include "engine/rect_transform.h"
+#include "engine/core/random.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/rect_transform.h"
 #include "scenes/scenes.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // set-up a test needs (pawns placed on given steps, the next dice numbers).
 #pragma once
 
-#include "engine/audio.h"
+#include "engine/core/audio.h"
 #include "engine_fixture.h"
 #include "match/game_manager.h"
 #include "match/path_point.h"

@@ -2,8 +2,8 @@
 // lines cleared, so tests read only what they caused.
 #pragma once
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/core/engine.h"
+#include "engine/io/log.h"
 
 #include <gtest/gtest.h>
 #include <memory>

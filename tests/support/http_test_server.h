@@ -14,7 +14,7 @@
 
 #include <httplib.h>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace ruvi_test {
 
