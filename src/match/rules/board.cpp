@@ -1,4 +1,4 @@
-#include "match/board_layout.h"
+#include "match/rules/board.h"
 
 namespace {
 

@@ -1,0 +1,76 @@
+#include "match/rules/moves.h"
+
+namespace match_rules {
+
+int WalkLength(const MatchState& state, int seat, int pawn, int die, Mover mover) {
+    const int s = state.steps[seat][pawn];
+    const int n = s == 0 && mover == Mover::Player ? die + 1 : die;
+    return s + n > WIN_STEPS ? 0 : n;
+}
+
+std::vector<int> MovablePawns(const MatchState& state, int seat, int die) {
+    std::vector<int> movable;
+    if (!state.InPlay(seat) || die < 1 || die > 6) return movable;
+    if (die == 6 && state.sixesInRow >= 2) return movable;
+    for (int pawn = 0; pawn < PAWNS; ++pawn) {
+        if (!state.PawnInPlay(seat, pawn)) continue;
+        const int s = state.steps[seat][pawn];
+        if (s == 0 || s + die <= WIN_STEPS) movable.push_back(pawn);
+    }
+    return movable;
+}
+
+std::vector<Capture> CapturesAt(const MatchState& state, int seat, int index) {
+    std::vector<Capture> captures;
+    const int ring = BoardLayout::RouteRing(seat, index);
+    if (ring < 0 || BoardLayout::IsSafeRing(ring)) return captures;
+    for (int other = 0; other < SEATS; ++other) {
+        if (other == seat || !state.InPlay(other)) continue;
+        int count = 0;
+        Capture lone{other, 0, 0};
+        for (int pawn = 0; pawn < PAWNS; ++pawn) {
+            if (!state.PawnInPlay(other, pawn) || state.Ring(other, pawn) != ring) continue;
+            ++count;
+            lone.pawn = pawn;
+            lone.steps = state.steps[other][pawn];
+        }
+        if (count == 1) captures.push_back(lone);
+    }
+    return captures;
+}
+
+bool HasWon(const MatchState& state, int seat) {
+    bool any = false;
+    for (int pawn = 0; pawn < PAWNS; ++pawn) {
+        if (!state.PawnInPlay(seat, pawn)) continue;
+        if (!state.AtWin(seat, pawn)) return false;
+        any = true;
+    }
+    return any;
+}
+
+MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover) {
+    MoveEvents ev;
+    const int n = WalkLength(state, seat, pawn, die, mover);
+    if (!state.PawnInPlay(seat, pawn) || n == 0) return ev;
+    const int from = state.steps[seat][pawn];
+    for (int i = from; i < from + n; ++i)
+        ev.walked.push_back(i);
+    state.steps[seat][pawn] = from + n;
+    if (die == 6) ++state.sixesInRow;
+
+    ev.captures = CapturesAt(state, seat, from + n - 1);
+    for (const Capture& c : ev.captures) {
+        state.steps[c.seat][c.pawn] = 0;
+        // Mania pays the victim's steps; a second capture in one move replaces the first.
+        if (state.mode.mania) state.killedScore[seat][pawn] = c.steps;
+    }
+    if (!ev.captures.empty()) state.sixesInRow = 0;
+
+    ev.reachedWin = state.AtWin(seat, pawn);
+    ev.wonMatch = ev.reachedWin && HasWon(state, seat);
+    ev.anotherRoll = die == 6 || !ev.captures.empty() || ev.reachedWin;
+    return ev;
+}
+
+} // namespace match_rules

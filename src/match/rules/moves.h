@@ -1,0 +1,51 @@
+// The pawns a die allows and what a move does: the squares walked, captures, the win square
+// and whether the seat rolls again.
+#pragma once
+
+#include "match/rules/match_state.h"
+
+#include <vector>
+
+namespace match_rules {
+
+// Who moves the pawn. A pawn leaving home walks differently for the two: the player's pawn
+// takes the start square for free and walks die + 1 squares (route indices 0 to die), a
+// bot's walks die squares (0 to die - 1). Both leave home with any number.
+enum class Mover { Player, Bot };
+
+struct Capture {
+    int seat = 0;
+    int pawn = 0;
+    int steps = 0; // the captured pawn's steps before it went home
+    bool operator==(const Capture&) const = default;
+};
+
+struct MoveEvents {
+    std::vector<int> walked; // route indices of the mover's seat, in walking order
+    std::vector<Capture> captures;
+    bool reachedWin = false;  // the pawn stepped on its win square
+    bool wonMatch = false;    // ... and that brought the seat's last pawn home
+    bool anotherRoll = false; // a six, a capture or the win square
+};
+
+// Squares a pawn walks with a die (0 when the move would overshoot the win square).
+int WalkLength(const MatchState& state, int seat, int pawn, int die, Mover mover);
+
+// The pawns of `seat` that `die` lets move, in pawn order: those at home (any number brings
+// one out) and those the number keeps within their route. A six that would be the turn's third
+// moves nothing. The roll itself is counted by ApplyMove.
+std::vector<int> MovablePawns(const MatchState& state, int seat, int die);
+
+// The pawns of other seats that a pawn ending on route index `index` of `seat` captures: on an
+// unsafe ring square, every seat that has exactly one pawn there loses it; two of one seat
+// protect each other, safe squares protect everyone, and off the ring nobody is captured.
+std::vector<Capture> CapturesAt(const MatchState& state, int seat, int index);
+
+// Moves a pawn the rules allow; the state is then as the move leaves it (captured pawns home,
+// sixes counted, Mania capture score). The turn itself is not passed.
+MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover);
+
+// The seat has brought home every pawn that takes part.
+bool HasWon(const MatchState& state, int seat);
+
+} // namespace match_rules

@@ -1,0 +1,37 @@
+#include "match/rules/turns.h"
+
+namespace match_rules {
+
+int NextSeatInPlay(const MatchState& state, int seat) {
+    for (int i = 1; i <= SEATS; ++i) {
+        const int s = ((seat + i) % SEATS + SEATS) % SEATS;
+        if (state.InPlay(s)) return s;
+    }
+    return 0;
+}
+
+int NextActiveSeat(const MatchState& state, int seat) {
+    int s = NextSeatInPlay(state, seat);
+    for (int tries = 0; tries < SEATS; ++tries) {
+        if (!state.exited[s]) return s;
+        s = NextSeatInPlay(state, s);
+    }
+    return -1;
+}
+
+int PassTurn(MatchState& state) {
+    state.sixesInRow = 0;
+    const int next = NextActiveSeat(state, state.turn);
+    if (next >= 0) state.turn = next;
+    return next;
+}
+
+bool MissTurn(MatchState& state, int seat) {
+    if (!state.InPlay(seat) || state.lives[seat] == 0) return false;
+    --state.lives[seat];
+    if (state.lives[seat] > 0 || !state.mode.bots || state.exited[seat]) return false;
+    state.exited[seat] = true;
+    return true;
+}
+
+} // namespace match_rules

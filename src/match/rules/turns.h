@@ -1,0 +1,23 @@
+// Passing the turn: seats in play go round 0, 1, 2, 3 (0, 2 with two seats); seats that have
+// exited are skipped for the rest of the match.
+#pragma once
+
+#include "match/rules/match_state.h"
+
+namespace match_rules {
+
+// The next seat in play after `seat` (0 when none is, which cannot happen in a real match).
+int NextSeatInPlay(const MatchState& state, int seat);
+
+// The next seat in play that has not exited, -1 when every one has.
+int NextActiveSeat(const MatchState& state, int seat);
+
+// Gives the turn to the next active seat and clears the turn's sixes; the seat on turn, or -1
+// (the turn then stays where it was).
+int PassTurn(MatchState& state);
+
+// A seat let its turn timer run out: it loses a life. Against bots a seat with no life left
+// exits; elsewhere the game server decides. True when the seat exited now.
+bool MissTurn(MatchState& state, int seat);
+
+} // namespace match_rules

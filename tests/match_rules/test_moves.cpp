@@ -1,0 +1,307 @@
+#include "match/rules/moves.h"
+#include "positions.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace match_rules;
+
+namespace match_rules {
+void PrintTo(const Capture& c, std::ostream* os) {
+    *os << "seat " << c.seat << " pawn " << c.pawn << " from " << c.steps;
+}
+} // namespace match_rules
+
+namespace {
+
+// Ring squares: seat s starts on 13 s; 0, 8, 13, 21, 26, 34, 39 and 47 are safe. A pawn of seat
+// s with k steps stands on ring (13 s + k - 1) mod 52 while k is 51 or less.
+
+struct MovableCase {
+    const char* name;
+    MatchState state;
+    int seat;
+    int die;
+    std::vector<int> expected;
+};
+
+RUVI_CASE_PRINTS_NAME(MovableCase)
+
+class MovablePawnsTest : public testing::TestWithParam<MovableCase> {};
+
+TEST_P(MovablePawnsTest, OffersThePawnsTheDieAllows) {
+    const MovableCase& c = GetParam();
+    EXPECT_EQ(MovablePawns(c.state, c.seat, c.die), c.expected);
+}
+
+MatchState WithSixes(MatchState s, int sixes) {
+    s.sixesInRow = sixes;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MovablePawnsTest,
+    testing::Values(
+        MovableCase{"HomePawnsLeaveWithAnyNumber", Position(4, {}), 0, 1, {0, 1, 2, 3}},
+        MovableCase{"ExactWinSquareAllowedOvershootNot",
+                    Position(4, {{1, 0, 52}, {1, 1, 51}, {1, 2, 10}}),
+                    1,
+                    6,
+                    {1, 2, 3}},
+        MovableCase{"FiveFromFiftyTwoReachesTheWinSquare", Position(4, {{1, 0, 52}}), 1, 5, {0, 1, 2, 3}},
+        MovableCase{"PawnOnWinSquareNeverMoves",
+                    Position(4, {{0, 0, 57}, {0, 1, 57}, {0, 2, 57}, {0, 3, 56}}),
+                    0,
+                    1,
+                    {3}},
+        MovableCase{"OnePawnModeOffersPawnZeroOnly", Position(4, {}, {.onePawn = true}), 2, 4, {0}},
+        MovableCase{"SecondSixStillMoves", WithSixes(Position(4, {}), 1), 0, 6, {0, 1, 2, 3}},
+        MovableCase{"ThirdSixMovesNothing", WithSixes(Position(4, {}), 2), 0, 6, {}},
+        MovableCase{"ThirdRollThatIsNoSixMoves", WithSixes(Position(4, {}), 2), 0, 5, {0, 1, 2, 3}},
+        MovableCase{"SeatOutOfPlayHasNothing", Position(2, {}), 1, 3, {}}),
+    CaseName{});
+
+struct MoveCase {
+    const char* name;
+    MatchState state;
+    int seat;
+    int pawn;
+    int die;
+    Mover mover;
+    std::vector<int> walked;
+    std::vector<Capture> captures;
+    bool reachedWin;
+    bool wonMatch;
+    bool anotherRoll;
+};
+
+RUVI_CASE_PRINTS_NAME(MoveCase)
+
+class ApplyMoveTest : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(ApplyMoveTest, WalksCapturesAndGrantsRolls) {
+    const MoveCase& c = GetParam();
+    MatchState s = c.state;
+    const int from = s.steps[c.seat][c.pawn];
+    const MoveEvents ev = ApplyMove(s, c.seat, c.pawn, c.die, c.mover);
+    EXPECT_EQ(ev.walked, c.walked);
+    EXPECT_EQ(ev.captures, c.captures);
+    EXPECT_EQ(ev.reachedWin, c.reachedWin);
+    EXPECT_EQ(ev.wonMatch, c.wonMatch);
+    EXPECT_EQ(ev.anotherRoll, c.anotherRoll);
+    EXPECT_EQ(s.steps[c.seat][c.pawn], from + static_cast<int>(c.walked.size()));
+    for (const Capture& cap : c.captures) {
+        EXPECT_EQ(s.steps[cap.seat][cap.pawn], 0) << "a captured pawn goes home";
+        EXPECT_EQ(c.state.steps[cap.seat][cap.pawn], cap.steps);
+    }
+    EXPECT_TRUE(IsReachable(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplyMoveTest,
+                         testing::Values(MoveCase{"PlayerLeavesHomeOnDiePlusOneSquares",
+                                                  Position(4, {}),
+                                                  0,
+                                                  0,
+                                                  3,
+                                                  Mover::Player,
+                                                  {0, 1, 2, 3},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false},
+                                         MoveCase{"BotLeavesHomeOnDieSquares",
+                                                  Position(4, {}),
+                                                  1,
+                                                  2,
+                                                  3,
+                                                  Mover::Bot,
+                                                  {0, 1, 2},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false},
+                                         MoveCase{"LeavingHomeWithSixRollsAgain",
+                                                  Position(4, {}),
+                                                  0,
+                                                  1,
+                                                  6,
+                                                  Mover::Player,
+                                                  {0, 1, 2, 3, 4, 5, 6},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  true},
+                                         MoveCase{"LonePawnOnUnsafeSquareIsCaptured",
+                                                  Position(4, {{0, 0, 3}, {2, 0, 31}}),
+                                                  0,
+                                                  0,
+                                                  2,
+                                                  Mover::Player,
+                                                  {3, 4},
+                                                  {{2, 0, 31}},
+                                                  false,
+                                                  false,
+                                                  true},
+                                         MoveCase{"TwoOfOneSeatProtectEachOther",
+                                                  Position(4, {{0, 0, 3}, {2, 0, 31}, {2, 3, 31}}),
+                                                  0,
+                                                  0,
+                                                  2,
+                                                  Mover::Player,
+                                                  {3, 4},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false},
+                                         MoveCase{"SafeSquareProtects",
+                                                  Position(4, {{0, 0, 6}, {2, 1, 35}}),
+                                                  0,
+                                                  0,
+                                                  3,
+                                                  Mover::Player,
+                                                  {6, 7, 8},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false},
+                                         MoveCase{"PassingOverAPawnCapturesNothing",
+                                                  Position(4, {{0, 0, 3}, {2, 0, 31}}),
+                                                  0,
+                                                  0,
+                                                  3,
+                                                  Mover::Bot,
+                                                  {3, 4, 5},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false},
+                                         MoveCase{"EveryLoneSeatOnTheSquareIsCaptured",
+                                                  Position(4, {{0, 0, 3}, {1, 2, 44}, {2, 0, 31}}),
+                                                  0,
+                                                  0,
+                                                  2,
+                                                  Mover::Player,
+                                                  {3, 4},
+                                                  {{1, 2, 44}, {2, 0, 31}},
+                                                  false,
+                                                  false,
+                                                  true},
+                                         MoveCase{"OwnPawnDoesNotShieldAVictim",
+                                                  Position(4, {{0, 0, 3}, {0, 1, 5}, {2, 0, 31}}),
+                                                  0,
+                                                  0,
+                                                  2,
+                                                  Mover::Player,
+                                                  {3, 4},
+                                                  {{2, 0, 31}},
+                                                  false,
+                                                  false,
+                                                  true},
+                                         MoveCase{"RingWrapsAtFiftyTwo",
+                                                  Position(4, {{2, 0, 25}, {0, 3, 2}}),
+                                                  2,
+                                                  0,
+                                                  3,
+                                                  Mover::Bot,
+                                                  {25, 26, 27},
+                                                  {{0, 3, 2}},
+                                                  false,
+                                                  false,
+                                                  true},
+                                         MoveCase{"LeavingHomeCanCapture",
+                                                  Position(4, {{2, 1, 28}}),
+                                                  0,
+                                                  0,
+                                                  1,
+                                                  Mover::Player,
+                                                  {0, 1},
+                                                  {{2, 1, 28}},
+                                                  false,
+                                                  false,
+                                                  true},
+                                         MoveCase{"HomeColumnIsNotTheNextRingSquare",
+                                                  Position(4, {{0, 0, 50}, {2, 0, 26}}),
+                                                  0,
+                                                  0,
+                                                  2,
+                                                  Mover::Player,
+                                                  {50, 51},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false},
+                                         MoveCase{"WinSquareRollsAgain",
+                                                  Position(4, {{0, 0, 54}}),
+                                                  0,
+                                                  0,
+                                                  3,
+                                                  Mover::Player,
+                                                  {54, 55, 56},
+                                                  {},
+                                                  true,
+                                                  false,
+                                                  true},
+                                         MoveCase{
+                                             "LastPawnHomeWinsTheMatch",
+                                             Position(4, {{3, 0, 57}, {3, 1, 57}, {3, 2, 52}, {3, 3, 57}}),
+                                             3,
+                                             2,
+                                             5,
+                                             Mover::Bot,
+                                             {52, 53, 54, 55, 56},
+                                             {},
+                                             true,
+                                             true,
+                                             true},
+                                         MoveCase{"OnePawnModeWinsWithPawnZero",
+                                                  Position(2, {{2, 0, 55}}, {.onePawn = true}),
+                                                  2,
+                                                  0,
+                                                  2,
+                                                  Mover::Bot,
+                                                  {55, 56},
+                                                  {},
+                                                  true,
+                                                  true,
+                                                  true},
+                                         MoveCase{"OvershootIsNoMove",
+                                                  Position(4, {{0, 0, 55}}),
+                                                  0,
+                                                  0,
+                                                  3,
+                                                  Mover::Player,
+                                                  {},
+                                                  {},
+                                                  false,
+                                                  false,
+                                                  false}),
+                         CaseName{});
+
+TEST(ApplyMoveSixes, SixesCountAndACaptureClearsThem) {
+    MatchState s = Position(4, {{0, 0, 3}, {2, 0, 30}});
+    ApplyMove(s, 0, 1, 6, Mover::Player);
+    EXPECT_EQ(s.sixesInRow, 1);
+    ApplyMove(s, 0, 2, 4, Mover::Player);
+    EXPECT_EQ(s.sixesInRow, 1) << "another number does not count";
+    const MoveEvents ev = ApplyMove(s, 0, 0, 6, Mover::Player); // index 8 is safe: no capture
+    EXPECT_TRUE(ev.captures.empty());
+    EXPECT_EQ(s.sixesInRow, 2);
+    EXPECT_TRUE(MovablePawns(s, 0, 6).empty());
+    s.sixesInRow = 1;
+    s.steps[2][0] = 41; // ring 14, where pawn 0 stops with another six
+    const MoveEvents capture = ApplyMove(s, 0, 0, 6, Mover::Player);
+    ASSERT_EQ(capture.captures.size(), 1u);
+    EXPECT_EQ(s.sixesInRow, 0);
+}
+
+TEST(ApplyMoveMania, ACaptureScoresTheVictimsSteps) {
+    MatchState s = Position(4, {{0, 0, 3}, {2, 0, 31}}, {.mania = true});
+    ApplyMove(s, 0, 0, 2, Mover::Bot);
+    EXPECT_EQ(s.killedScore[0][0], 31);
+    MatchState plain = Position(4, {{0, 0, 3}, {2, 0, 31}});
+    ApplyMove(plain, 0, 0, 2, Mover::Bot);
+    EXPECT_EQ(plain.killedScore[0][0], 0);
+}
+
+} // namespace

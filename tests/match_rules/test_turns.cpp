@@ -1,0 +1,83 @@
+#include "match/rules/turns.h"
+#include "positions.h"
+
+#include <gtest/gtest.h>
+
+using namespace match_rules;
+
+namespace {
+
+struct TurnCase {
+    const char* name;
+    int seatCount;
+    std::array<bool, 4> exited;
+    int from;
+    int expected;
+};
+
+RUVI_CASE_PRINTS_NAME(TurnCase)
+
+class NextActiveSeatTest : public testing::TestWithParam<TurnCase> {};
+
+TEST_P(NextActiveSeatTest, GoesRoundTheSeatsInPlay) {
+    const TurnCase& c = GetParam();
+    MatchState s = Position(c.seatCount, {});
+    s.exited = c.exited;
+    EXPECT_EQ(NextActiveSeat(s, c.from), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NextActiveSeatTest,
+    testing::Values(TurnCase{"TwoSeatsZeroToTwo", 2, {}, 0, 2}, TurnCase{"TwoSeatsTwoToZero", 2, {}, 2, 0},
+                    TurnCase{"ThreeSeatsWrapAfterTwo", 3, {}, 2, 0},
+                    TurnCase{"FourSeatsThreeToZero", 4, {}, 3, 0},
+                    TurnCase{"ExitedSeatIsSkipped", 4, {false, false, true, false}, 1, 3},
+                    TurnCase{"SeveralExitedSkipped", 4, {false, true, true, true}, 0, 0},
+                    TurnCase{"TwoSeatsOtherExited", 2, {false, false, true, false}, 0, 0},
+                    TurnCase{"EveryoneExited", 3, {true, true, true, false}, 1, -1}),
+    CaseName{});
+
+TEST(PassTurn, ClearsTheSixesAndKeepsTheTurnWhenNobodyIsLeft) {
+    MatchState s = Position(4, {});
+    s.turn = 3;
+    s.sixesInRow = 2;
+    EXPECT_EQ(PassTurn(s), 0);
+    EXPECT_EQ(s.turn, 0);
+    EXPECT_EQ(s.sixesInRow, 0);
+    s.exited = {true, true, true, true};
+    EXPECT_EQ(PassTurn(s), -1);
+    EXPECT_EQ(s.turn, 0);
+}
+
+struct MissCase {
+    const char* name;
+    bool bots;
+    int misses;
+    int lives;
+    bool exited;
+};
+
+RUVI_CASE_PRINTS_NAME(MissCase)
+
+class MissTurnTest : public testing::TestWithParam<MissCase> {};
+
+TEST_P(MissTurnTest, CostsALifeAndExitsAgainstBots) {
+    const MissCase& c = GetParam();
+    MatchState s = Position(4, {}, {.online = true, .bots = c.bots});
+    int exits = 0;
+    for (int i = 0; i < c.misses; ++i)
+        exits += MissTurn(s, 1) ? 1 : 0;
+    EXPECT_EQ(s.lives[1], c.lives);
+    EXPECT_EQ(s.exited[1], c.exited);
+    EXPECT_EQ(exits, c.exited ? 1 : 0);
+    EXPECT_EQ(s.lives[2], LIVES) << "only the seat that missed pays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissTurnTest,
+                         testing::Values(MissCase{"OneMiss", true, 1, 2, false},
+                                         MissCase{"ThirdMissExits", true, 3, 0, true},
+                                         MissCase{"MoreMissesChangeNothing", true, 5, 0, true},
+                                         MissCase{"WithoutBotsTheSeatStays", false, 3, 0, false}),
+                         CaseName{});
+
+} // namespace
