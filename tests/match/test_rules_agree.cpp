@@ -1,0 +1,80 @@
+// The board and the match rules agree on a move: the same position and die leave every pawn on
+// the same steps, capture the same pawns and keep or pass the turn alike.
+#include "board_fixture.h"
+
+#include "match/rules/moves.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using namespace match_rules;
+
+struct Out {
+    int seat;
+    int pawn;
+    int steps;
+};
+
+struct AgreeCase {
+    const char* name;
+    std::vector<Out> pawns;
+    int pawn; // seat 0's pawn that moves
+    int die;
+};
+
+void PrintTo(const AgreeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BoardAndRules : public ruvi_test::BoardTest, public testing::WithParamInterface<AgreeCase> {};
+
+TEST_P(BoardAndRules, AgreeOnTheMove) {
+    const AgreeCase& c = GetParam();
+    StartMatch();
+    MatchState s = NewMatch(GameManager::GameType,
+                            {.online = GameManager::onlineMultiPlay, .bots = GameManager::playingWithBots});
+    for (const Out& o : c.pawns) {
+        Place(o.seat, o.pawn, o.steps);
+        s.steps[o.seat][o.pawn] = o.steps;
+    }
+    const std::vector<int> movable = MovablePawns(s, 0, c.die);
+    ASSERT_NE(std::find(movable.begin(), movable.end(), c.pawn), movable.end());
+    const MoveEvents ev = ApplyMove(s, 0, c.pawn, c.die, Mover::Player);
+
+    PlayerPiece* mover = Pawn(0, c.pawn);
+    const int before = mover->numberOfStepsAlreadyMoved;
+    Roll(0, c.die);
+    TapPawn(0, c.pawn);
+    auto still = [&] {
+        for (int seat = 0; seat < SEATS; ++seat)
+            for (int i = 0; i < PAWNS; ++i)
+                if (s.InPlay(seat) && !Pawn(seat, i)->IsStill()) return false;
+        return true;
+    };
+    ASSERT_TRUE(StepUntil([&] { return mover->numberOfStepsAlreadyMoved != before && still(); }, 10));
+    for (int seat = 0; seat < SEATS; ++seat) {
+        if (!s.InPlay(seat)) continue;
+        for (int i = 0; i < PAWNS; ++i)
+            EXPECT_EQ(Pawn(seat, i)->numberOfStepsAlreadyMoved, s.steps[seat][i])
+                << "seat " << seat << " pawn " << i;
+    }
+    EXPECT_EQ(mover->inWin, ev.reachedWin);
+    EXPECT_EQ(gm().currentTurnIndex == 0, ev.anotherRoll);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoardAndRules,
+    testing::Values(AgreeCase{"LeavingHome", {}, 0, 4}, AgreeCase{"LeavingHomeWithASix", {{0, 1, 10}}, 0, 6},
+                    AgreeCase{"Capture", {{1, 0, 8}, {0, 0, 18}}, 0, 3},
+                    AgreeCase{"PairProtects", {{1, 0, 8}, {1, 1, 8}, {0, 0, 18}, {0, 1, 2}}, 0, 3},
+                    AgreeCase{"SafeSquareProtects", {{2, 0, 35}, {0, 0, 6}, {0, 1, 2}}, 0, 3},
+                    AgreeCase{"TwoLoneVictims", {{1, 2, 44}, {2, 0, 31}, {0, 0, 3}, {0, 1, 20}}, 0, 2},
+                    AgreeCase{"HomeColumnAfterRingFifty", {{2, 0, 26}, {0, 0, 50}, {0, 1, 2}}, 0, 2},
+                    AgreeCase{"WinSquare", {{0, 0, 54}, {0, 1, 10}}, 0, 3},
+                    AgreeCase{"NoCaptureNoSix", {{1, 0, 8}, {0, 0, 18}, {0, 1, 2}}, 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
