@@ -1,7 +1,9 @@
 // The board and the match rules agree on a move: the same position and die leave every pawn on
-// the same steps, capture the same pawns and keep or pass the turn alike.
+// the same steps, capture the same pawns and keep or pass the turn alike; and a bot offered the
+// same pawns picks the same one.
 #include "board_fixture.h"
 
+#include "match/rules/bot.h"
 #include "match/rules/moves.h"
 
 #include <algorithm>
@@ -75,6 +77,53 @@ INSTANTIATE_TEST_SUITE_P(
                     AgreeCase{"HomeColumnAfterRingFifty", {{2, 0, 26}, {0, 0, 50}, {0, 1, 2}}, 0, 2},
                     AgreeCase{"WinSquare", {{0, 0, 54}, {0, 1, 10}}, 0, 3},
                     AgreeCase{"NoCaptureNoSix", {{1, 0, 8}, {0, 0, 18}, {0, 1, 2}}, 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BotAndRules : public ruvi_test::BoardTest, public testing::WithParamInterface<AgreeCase> {};
+
+// The board's bot takes a pawn that captures first (its roll step), then its pawn choice.
+PlayerPiece* BoardBotChoice(const std::vector<PlayerPiece*>& movable, int die) {
+    for (PlayerPiece* p : movable)
+        if (p->commonPointNum >= 0 && p->PredictCapture(die)) return p;
+    return RollingDice::GetSmartBotPawn(movable, die);
+}
+
+TEST_P(BotAndRules, OfferAndPickTheSamePawn) {
+    const AgreeCase& c = GetParam();
+    StartMatch();
+    MatchState s = NewMatch(GameManager::GameType,
+                            {.online = GameManager::onlineMultiPlay, .bots = GameManager::playingWithBots});
+    for (const Out& o : c.pawns) {
+        Place(o.seat, o.pawn, o.steps);
+        s.steps[o.seat][o.pawn] = o.steps;
+    }
+    const std::vector<PlayerPiece*> offered =
+        Die(1)->OfferMovablePieces(PresentPieces(gm().GetPiecesForTurn(1)), c.die, false);
+    const std::vector<int> movable = MovablePawns(s, 1, c.die);
+    std::vector<int> offeredIndices;
+    for (PlayerPiece* p : offered)
+        offeredIndices.push_back(p->PawnIndex());
+    ASSERT_EQ(offeredIndices, movable);
+    PlayerPiece* chosen = BoardBotChoice(offered, c.die);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->PawnIndex(), BotPawnChoice(s, 1, c.die, movable));
+    EXPECT_EQ(chosen->PawnIndex(), c.pawn) << "the case's own expectation";
+}
+
+// Seat 1 starts on ring 13; ring 21 (its steps 9) is safe. Seat 0's pawn with k steps stands on
+// ring k - 1, seat 2's ring k + 25. Seat 0 is on turn: placed beside a lone pawn of another seat
+// its pawn would capture it, so shared squares hold seats 1 and 2.
+INSTANTIATE_TEST_SUITE_P(
+    Table, BotAndRules,
+    testing::Values(
+        AgreeCase{"CaptureFirst", {{1, 0, 54}, {1, 1, 2}, {0, 0, 18}}, 1, 3},
+        AgreeCase{"WinSquareBeforeSafeSquare", {{1, 0, 6}, {1, 1, 54}, {1, 2, 30}}, 1, 3},
+        AgreeCase{"SafeSquareBeforeFurthest", {{1, 0, 6}, {1, 1, 40}}, 0, 3},
+        AgreeCase{"FurthestAlong", {{1, 0, 10}, {1, 1, 30}}, 1, 2},
+        AgreeCase{
+            "LoneVictimBesideItsPartnerIsNoBotCapture", {{1, 0, 2}, {1, 1, 5}, {1, 2, 40}, {2, 0, 44}}, 2, 3},
+        AgreeCase{"AllHome", {}, 0, 6},
+        AgreeCase{"OvershootIsNotOffered", {{1, 0, 55}, {1, 1, 20}, {1, 2, 57}, {1, 3, 57}}, 1, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
