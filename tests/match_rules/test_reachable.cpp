@@ -50,14 +50,15 @@ TEST(IsReachable, AcceptsTheStartAndTheEnd) {
     EXPECT_TRUE(IsReachable(Position(4, {{3, 0, 57}, {3, 1, 57}, {3, 2, 57}, {3, 3, 57}})));
 }
 
-// Seeded matches of random legal moves, half of them by the bots' choice: every state on the way
-// is reachable, and each move keeps the books (walk length, captured pawns home, no score lost
-// by anybody but a victim's seat).
+// Seeded matches of random legal moves, half of them by the bots' choice, and missed turns:
+// every state on the way is reachable, and each move keeps the books (walk length, captured
+// pawns home, no score lost by anybody but a victim's seat).
 TEST(RandomMatches, StayReachableMoveAfterMove) {
     std::mt19937 rng(20261223);
     int moves = 0;
     int captures = 0;
     int wins = 0;
+    int misses = 0;
     for (int match = 0; moves < 5000; ++match) {
         const int seatCount = 2 + match % 3;
         MatchState s = NewMatch(
@@ -65,6 +66,14 @@ TEST(RandomMatches, StayReachableMoveAfterMove) {
             {.online = match % 2 == 0, .bots = true, .onePawn = match % 5 == 4, .mania = match % 4 == 1});
         for (int roll = 0; roll < 2000; ++roll) {
             const int seat = s.turn;
+            // Now and then the seat lets its timer run out instead of rolling.
+            if (rng() % 50 == 0) {
+                MissTurn(s, seat);
+                ASSERT_TRUE(IsReachable(s));
+                if (PassTurn(s) < 0) break;
+                ++misses;
+                continue;
+            }
             const int die = std::uniform_int_distribution<int>(1, 6)(rng);
             const std::vector<int> movable = MovablePawns(s, seat, die);
             if (movable.empty()) {
@@ -103,6 +112,7 @@ TEST(RandomMatches, StayReachableMoveAfterMove) {
     }
     EXPECT_GT(captures, 0);
     EXPECT_GT(wins, 0);
+    EXPECT_GT(misses, 0);
 }
 
 } // namespace
