@@ -37,7 +37,7 @@ public:
         want.callback = &SdlAudio::Fill;
         want.userdata = this;
         // No changes allowed: SDL converts to the hardware, and the clips are made for `want`.
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec, 0);
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &output, 0);
         if (device == 0) {
             Log::Warning(std::string("[Audio] No sound: ") + SDL_GetError());
             return false;
@@ -101,8 +101,8 @@ private:
             return nullptr;
         }
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, in.format, in.channels, in.freq, spec.format, spec.channels, spec.freq) <
-            0) {
+        if (SDL_BuildAudioCVT(&cvt, in.format, in.channels, in.freq, output.format, output.channels,
+                              output.freq) < 0) {
             Log::Warning("[Audio] Cannot play " + clip.Path() + ": " + SDL_GetError());
             SDL_FreeWAV(buffer);
             return nullptr;
@@ -125,8 +125,8 @@ private:
 
     bool subsystem = false;
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
-    VoiceTable voices; // shared with the callback: touched only under the device's lock
+    SDL_AudioSpec output{}; // the format the device really plays
+    VoiceTable voices;      // shared with the callback: touched only under the device's lock
     std::unordered_map<const AudioClip*, Samples> converted;
     std::vector<ClipRef> keep; // the clips whose samples we hold
 };
