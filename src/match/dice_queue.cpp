@@ -146,7 +146,10 @@ void RollingDice::UpdateQueueUI() {
 }
 
 void RollingDice::UpdateMovesRemainingText() {
-    if (movesRemainingText && DrawsTheQueuePanel()) movesRemainingText->text = std::to_string(movesRemaining);
+    if (!DrawsTheQueuePanel()) return;
+    if (movesRemainingText) movesRemainingText->text = std::to_string(movesRemaining);
+    // The top bar counts the same moves.
+    if (IMatchScreen* screen = IMatchScreen::Current()) screen->UpdateTurnsCount();
 }
 
 // ---------------------------------------------------------------- NEXT

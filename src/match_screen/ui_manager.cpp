@@ -114,12 +114,10 @@ void UIManager::UpdateTurnsCount() {
     if (!label) return;
     // A tournament counts turns; Mania without one counts the local die's moves; with neither
     // there is nothing to count, and a label saying 0 all match would only mislead.
-    movesShown_ = -1;
     if (GameManager::isTournament || GameManager::turnCounts > 0) {
         label->text = "Turns Left: " + std::to_string(GameManager::turnCounts);
     } else if (GameManager::isMania) {
-        movesShown_ = MovesLeftShown();
-        label->text = "Moves Left: " + std::to_string(std::max(movesShown_, 0));
+        label->text = "Moves Left: " + std::to_string(std::max(MovesLeftShown(), 0));
     } else {
         countsObject->SetActive(false);
     }
@@ -129,12 +127,6 @@ int UIManager::MovesLeftShown() const {
     GameManager* gm = GameManager::gm.get();
     RollingDice* die = gm ? gm->DiceOfSeat(0) : nullptr;
     return die ? die->movesRemaining : RollingDice::TOTAL_MANIA_MOVES;
-}
-
-void UIManager::Update() {
-    // The die counts a Mania move without telling the screen; the label follows it here.
-    if (movesShown_ >= 0 && countsObject && countsObject->activeSelf() && MovesLeftShown() != movesShown_)
-        UpdateTurnsCount();
 }
 
 void UIManager::DialogueMaker(const std::string& text, float seconds) {

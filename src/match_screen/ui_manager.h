@@ -55,7 +55,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
 
     // ---- labels and toasts ----
@@ -140,6 +139,5 @@ private:
     bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
     bool hasReward_ = false;       // the local player has a prize to collect
     int localRank_ = 0;            // 1 for first; 0 while the result has no seat of ours
-    int movesShown_ = -1;          // the moves the label shows; -1 when it shows no moves
     int backKeyListener_ = 0;
 };
