@@ -31,17 +31,26 @@ void PrintTo(const AgreeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BoardAndRules : public ruvi_test::BoardTest, public testing::WithParamInterface<AgreeCase> {};
+// A match started on the board and in the rules, with the same pawns placed on both.
+class Agreement : public ruvi_test::BoardTest, public testing::WithParamInterface<AgreeCase> {
+public:
+    MatchState StartWith(const std::vector<Out>& pawns) {
+        StartMatch();
+        MatchState s = NewMatch(GameManager::GameType, {.online = GameManager::onlineMultiPlay,
+                                                        .bots = GameManager::playingWithBots});
+        for (const Out& o : pawns) {
+            Place(o.seat, o.pawn, o.steps);
+            s.steps[o.seat][o.pawn] = o.steps;
+        }
+        return s;
+    }
+};
+
+class BoardAndRules : public Agreement {};
 
 TEST_P(BoardAndRules, AgreeOnTheMove) {
     const AgreeCase& c = GetParam();
-    StartMatch();
-    MatchState s = NewMatch(GameManager::GameType,
-                            {.online = GameManager::onlineMultiPlay, .bots = GameManager::playingWithBots});
-    for (const Out& o : c.pawns) {
-        Place(o.seat, o.pawn, o.steps);
-        s.steps[o.seat][o.pawn] = o.steps;
-    }
+    MatchState s = StartWith(c.pawns);
     const std::vector<int> movable = MovablePawns(s, 0, c.die);
     ASSERT_NE(std::find(movable.begin(), movable.end(), c.pawn), movable.end());
     const MoveEvents ev = ApplyMove(s, 0, c.pawn, c.die, Mover::Player);
@@ -79,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AgreeCase{"NoCaptureNoSix", {{1, 0, 8}, {0, 0, 18}, {0, 1, 2}}, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class BotAndRules : public ruvi_test::BoardTest, public testing::WithParamInterface<AgreeCase> {};
+class BotAndRules : public Agreement {};
 
 // The board's bot takes a pawn that captures first (its roll step), then its pawn choice.
 PlayerPiece* BoardBotChoice(const std::vector<PlayerPiece*>& movable, int die) {
@@ -90,13 +99,7 @@ PlayerPiece* BoardBotChoice(const std::vector<PlayerPiece*>& movable, int die) {
 
 TEST_P(BotAndRules, OfferAndPickTheSamePawn) {
     const AgreeCase& c = GetParam();
-    StartMatch();
-    MatchState s = NewMatch(GameManager::GameType,
-                            {.online = GameManager::onlineMultiPlay, .bots = GameManager::playingWithBots});
-    for (const Out& o : c.pawns) {
-        Place(o.seat, o.pawn, o.steps);
-        s.steps[o.seat][o.pawn] = o.steps;
-    }
+    MatchState s = StartWith(c.pawns);
     const std::vector<PlayerPiece*> offered =
         Die(1)->OfferMovablePieces(PresentPieces(gm().GetPiecesForTurn(1)), c.die, false);
     const std::vector<int> movable = MovablePawns(s, 1, c.die);
