@@ -173,11 +173,8 @@ public:
     void ChangeTurnRealPlayer(const std::string& userId);
 
 private:
-    void SetUpSeats(int seatCount);
-    // A bot's display name index, drawn in [first, 84] without repeating one already drawn.
-    int DrawBotNameIndex(int first);
-    std::vector<int> drawnBotNames_;
-    bool namesGiven_ = false; // the names came with the match rather than from the defaults
+    // `namesGiven`: the names came with the match rather than from the defaults.
+    void SetUpSeats(int seatCount, bool namesGiven);
     void HideSeat(int seat);
     void SetSeatName(int seat, const std::string& name);
     void SetSeatId(int seat, const std::string& id);

@@ -32,6 +32,17 @@ int NthSeatInPlay(int n) {
 // The local player's name when nobody gave one, the same on every board.
 constexpr const char* DEFAULT_PLAYER_NAME = "Player";
 
+// A bot's display name index in [first, 84]. Two bots of one match never share a name: draw
+// again while the name is taken (at most three bots against at least 79 names).
+int DrawBotNameIndex(int first, std::vector<int>& taken) {
+    int k = 0;
+    do {
+        k = Random::Global().UniformInt(first, 84);
+    } while (std::find(taken.begin(), taken.end(), k) != taken.end());
+    taken.push_back(k);
+    return k;
+}
+
 std::string NameAt(size_t i) {
     return i < GameManager::playerNames.size() ? GameManager::playerNames[i] : std::string();
 }
@@ -53,7 +64,7 @@ void GameManager::startGame() {
 
     // 3. Names for every seat when nobody gave any.
     const bool passAndPlay = !onlineMultiPlay && !playingWithBots;
-    namesGiven_ = !playerNames.empty();
+    const bool namesGiven = !playerNames.empty();
     if (playerNames.empty()) {
         Log::Warning("GameManager.startGame: playerNames is null or empty, initializing with defaults");
         const int count = GameType < 1 ? 2 : GameType;
@@ -99,7 +110,7 @@ void GameManager::startGame() {
         currentTurnIndex = -1;
 
     // 7. Seats: names, ids and avatars.
-    SetUpSeats(GameType);
+    SetUpSeats(GameType, namesGiven);
 
     // 8. The match clock counts from here.
     isCountingDown = true;
@@ -142,11 +153,11 @@ void GameManager::startGame() {
     }
 }
 
-void GameManager::SetUpSeats(int seatCount) {
-    drawnBotNames_.clear();
+void GameManager::SetUpSeats(int seatCount, bool namesGiven) {
+    std::vector<int> drawnBotNames;
     int humanNumber = 0;
-    auto botName = [this, seatCount](int seat) {
-        const int k = DrawBotNameIndex(seatCount == 4 ? 0 : 6);
+    auto botName = [this, seatCount, &drawnBotNames](int seat) {
+        const int k = DrawBotNameIndex(seatCount == 4 ? 0 : 6, drawnBotNames);
         const std::string name = k < static_cast<int>(NamesList.size()) ? NamesList[static_cast<size_t>(k)]
                                                                         : "Bot " + std::to_string(seat);
         SetSeatName(seat, name);
@@ -190,7 +201,7 @@ void GameManager::SetUpSeats(int seatCount) {
             // Pass-and-play: the people at this device are players, numbered in seat order,
             // unless they were given names; never a bot's name.
             ++humanNumber;
-            const std::string given = namesGiven_ ? NameAt(static_cast<size_t>(seat)) : std::string();
+            const std::string given = namesGiven ? NameAt(static_cast<size_t>(seat)) : std::string();
             SetSeatName(seat, given.empty() ? "Player " + std::to_string(humanNumber) : given);
         }
     }
@@ -199,17 +210,6 @@ void GameManager::SetUpSeats(int seatCount) {
     if (!TurnTimerRuns())
         for (int seat = 0; seat < 4; ++seat)
             if (SceneObject* hearts = HeartsOf(seat)) hearts->SetActive(false);
-}
-
-int GameManager::DrawBotNameIndex(int first) {
-    // Two bots of one match never share a name: draw again while the name is taken (at most
-    // three bots against at least 79 names, so this ends quickly).
-    int k = 0;
-    do {
-        k = Random::Global().UniformInt(first, 84);
-    } while (std::find(drawnBotNames_.begin(), drawnBotNames_.end(), k) != drawnBotNames_.end());
-    drawnBotNames_.push_back(k);
-    return k;
 }
 
 void GameManager::HideSeat(int seat) {
