@@ -81,3 +81,30 @@ INSTANTIATE_TEST_SUITE_P(Table, MissTurnTest,
                          CaseName{});
 
 } // namespace
+
+// Every seat in play can begin, and only those: a draw of k is the k-th seat in play.
+TEST(FirstTurn, IsTheDrawnSeatAmongThoseInPlay) {
+    const struct {
+        int seatCount;
+        std::vector<int> seats;
+    } cases[] = {{2, {0, 2}}, {3, {0, 1, 2}}, {4, {0, 1, 2, 3}}};
+    for (const auto& c : cases) {
+        const match_rules::MatchState s = match_rules::NewMatch(c.seatCount, {});
+        for (int k = 0; k < static_cast<int>(c.seats.size()); ++k) {
+            match_rules::ScriptedSource source{k};
+            EXPECT_EQ(match_rules::FirstTurn(s, source), c.seats[static_cast<size_t>(k)])
+                << c.seatCount << " seats, draw " << k;
+        }
+    }
+}
+
+// A scripted source gives its numbers in order, folded into the asked range, and starts again.
+TEST(ScriptedSource, GivesItsNumbersInOrder) {
+    match_rules::ScriptedSource source{6, 1, 9, 0};
+    EXPECT_EQ(match_rules::RollDie(source), 6);
+    EXPECT_EQ(match_rules::RollDie(source), 1);
+    EXPECT_EQ(match_rules::RollDie(source), 3); // 9 folds into 1..6
+    EXPECT_EQ(match_rules::RollDie(source), 6); // 0 folds into 1..6
+    EXPECT_EQ(source.Left(), 0u);
+    EXPECT_EQ(match_rules::RollDie(source), 6);
+}

@@ -10,6 +10,16 @@ int NextSeatInPlay(const MatchState& state, int seat) {
     return 0;
 }
 
+int FirstTurn(const MatchState& state, RandomSource& source) {
+    int inPlay = 0;
+    for (int s = 0; s < SEATS; ++s)
+        inPlay += state.InPlay(s) ? 1 : 0;
+    int nth = source.UniformInt(0, inPlay - 1);
+    for (int s = 0; s < SEATS; ++s)
+        if (state.InPlay(s) && nth-- == 0) return s;
+    return 0;
+}
+
 int NextActiveSeat(const MatchState& state, int seat) {
     int s = NextSeatInPlay(state, seat);
     for (int tries = 0; tries < SEATS; ++tries) {

@@ -2,12 +2,16 @@
 // exited are skipped for the rest of the match.
 #pragma once
 
+#include "match/rules/dice.h"
 #include "match/rules/match_state.h"
 
 namespace match_rules {
 
 // The next seat in play after `seat` (0 when none is, which cannot happen in a real match).
 int NextSeatInPlay(const MatchState& state, int seat);
+
+// The seat that begins: drawn uniformly among the seats in play.
+int FirstTurn(const MatchState& state, RandomSource& source);
 
 // The next seat in play that has not exited, -1 when every one has.
 int NextActiveSeat(const MatchState& state, int seat);
