@@ -6,6 +6,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
 #include "engine/ui/ui.h"
+#include "match/rules/match_state.h"
+#include "match/rules/score.h"
 
 #include <array>
 #include <string>
@@ -148,6 +150,10 @@ public:
     // The next seat in play that has not exited, -1 when every seat has.
     int NextActiveSeat(int seat) const;
     void updateScore(int seat);
+    // The one score of a seat, as the score rule counts it, and the seats in play ranked by it
+    // (ties in seat order): what the seat panels, the result panel and the game server show.
+    int SeatScore(int seat) const;
+    std::vector<match_rules::Ranked> Ranking() const;
     bool checkWinner(const std::vector<PlayerPiece*>& pieces);
     void ShowKillPlayerInfo(int killerIndex, int killedPerson);
     void handyAnimationTurnOnOff(bool check);

@@ -177,16 +177,43 @@ void GameManager::handyAnimationTurnOnOff(bool check) {
     handyAnimation->SetActive(check);
 }
 
+namespace {
+
+// The rules' picture of the board as the pawns stand.
+match_rules::MatchState StateOfPieces(const GameManager& gm) {
+    match_rules::Mode mode;
+    mode.online = GameManager::onlineMultiPlay;
+    mode.bots = GameManager::playingWithBots;
+    mode.onePawn = GameManager::isOneToken;
+    mode.mania = GameManager::isMania;
+    match_rules::MatchState s = match_rules::NewMatch(GameManager::GameType, mode);
+    for (int seat = 0; seat < match_rules::SEATS; ++seat) {
+        const PieceArray* pieces = gm.GetPiecesForTurn(seat);
+        if (!pieces) continue;
+        for (size_t k = 0; k < pieces->size(); ++k)
+            if (const PlayerPiece* p = (*pieces)[k].get()) {
+                s.steps[seat][k] = p->numberOfStepsAlreadyMoved;
+                s.killedScore[seat][k] = p->killedScore;
+            }
+    }
+    return s;
+}
+
+} // namespace
+
+int GameManager::SeatScore(int seat) const {
+    if (seat < 0 || seat >= match_rules::SEATS) return 0;
+    return match_rules::Score(StateOfPieces(*this), seat);
+}
+
+std::vector<match_rules::Ranked> GameManager::Ranking() const {
+    return match_rules::Rank(StateOfPieces(*this));
+}
+
 void GameManager::updateScore(int seat) {
     if (!onlineMultiPlay) return;
-    const PieceArray* pieces = GetPiecesForTurn(seat);
-    if (!pieces) return;
-    int score = 0;
-    for (auto& p : *pieces) {
-        if (!p) continue;
-        score += p->numberOfStepsAlreadyMoved + p->killedScore + (p->inWin ? 50 : 0);
-    }
-    if (Text* label = ScoreLabel(seat)) label->text = std::to_string(score);
+    if (!GetPiecesForTurn(seat)) return;
+    if (Text* label = ScoreLabel(seat)) label->text = std::to_string(SeatScore(seat));
 }
 
 bool GameManager::checkWinner(const std::vector<PlayerPiece*>& pieces) {
