@@ -11,6 +11,7 @@
 #include "match/match_screen_link.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/turns.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,7 @@
 using namespace engine;
 
 Routine GameManager::StartCountdown() {
-    // 1. The seat on turn needs a ring.
+    // The seat on turn needs a ring.
     const int s = currentTurnIndex;
     if (s < 0 || s >= static_cast<int>(timerImage.size()) || !timerImage[static_cast<size_t>(s)]) {
         Log::Warning(
@@ -29,7 +30,7 @@ Routine GameManager::StartCountdown() {
     }
     Ref<Image> ring = timerImage[static_cast<size_t>(s)];
 
-    // 2.-3. The ring empties over ten seconds, or over what a stopped run had left.
+    // The ring empties over ten seconds, or over what a stopped run had left.
     ring->gameObject().SetActive(true);
     countdownTime = 10;
     float t = continueCountdown && remainingCountdownTime > 0 ? remainingCountdownTime : countdownTime;
@@ -43,9 +44,9 @@ Routine GameManager::StartCountdown() {
         t -= static_cast<float>(Time::time() - before);
     }
 
-    // 4. Time is up, for the seat this run was started for. A run whose turn has already
-    //    passed (or a match that ended meanwhile) must not take a life from whoever is on turn
-    //    now.
+    // Time is up, for the seat this run was started for. A run whose turn has already
+    // passed (or a match that ended meanwhile) must not take a life from whoever is on turn
+    // now.
     if (ring) ring->gameObject().SetLocalScale(1.0f);
     if (currentTurnIndex != s || gameEnd) co_return;
     if (AgainstRealPlayers()) {
@@ -59,26 +60,41 @@ Routine GameManager::StartCountdown() {
         die->TurnMiss();
         die->SetDefaultImageDice();
     }
-    SceneObject* hearts = HeartsOf(s);
-    if (hearts && hearts->ChildCount() > 0) {
+    // The rules count the missed turn; the panel's hearts show the lives left.
+    if (state.InPlay(s) && state.lives[static_cast<size_t>(s)] > 0) {
         if (s == 0) {
             Log::Info(match_log::Format("Current Turn Miss {0}", s));
             if (PlayerPiece* p = YellowPlayerPieces[0].get()) p->MakeMoveStop();
         }
-        gameObject().engine().Destroy(hearts->GetChild(0));
+        const bool exited = match_rules::MissTurn(state, s);
+        ShowLives(s);
         co_await Wait(0.1);
-        const size_t left = hearts->ChildCount();
-        const int missed = left >= 2 ? 1 : left == 1 ? 2 : 3;
+        const int missed = match_rules::LIVES - state.lives[static_cast<size_t>(s)];
         if (!gameEnd)
             if (IMatchScreen* screen = IMatchScreen::Current())
                 screen->DialogueMaker(SeatName(s) + " missed " + std::to_string(missed) + "/3 turns", 1.0f);
-        if (playingWithBots && left == 0) {
+        if (exited) {
             SetSeatExited(s);
             if (s == 0)
                 if (IMatchScreen* screen = IMatchScreen::Current()) screen->SkipGameOver();
         }
     }
     if (playingWithBots) changeTurn();
+}
+
+void GameManager::ShowLives(int seat) {
+    SceneObject* hearts = HeartsOf(seat);
+    if (!hearts || !state.InPlay(seat)) return;
+    // One heart per life left: the first ones go, as a life is lost. A heart is taken off the
+    // panel at once and destroyed at the end of the frame.
+    const size_t lives = static_cast<size_t>(state.lives[static_cast<size_t>(seat)]);
+    Engine& e = gameObject().engine();
+    while (hearts->ChildCount() > lives) {
+        SceneObject* heart = hearts->GetChild(0);
+        heart->SetActive(false);
+        heart->SetParent(nullptr);
+        e.Destroy(heart);
+    }
 }
 
 SceneObject* GameManager::HeartsOf(int seat) const {

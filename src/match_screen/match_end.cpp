@@ -62,12 +62,7 @@ void Collect(std::vector<SceneObject*>& out, SceneObject* o) {
 
 int UIManager::MatchScore(int seat) const {
     GameManager* gm = GameManager::gm.get();
-    const PieceArray* pieces = gm ? gm->GetPiecesForTurn(seat) : nullptr;
-    if (!pieces) return 0;
-    int score = 0;
-    for (auto& p : *pieces)
-        if (p) score += p->killedScore + p->numberOfStepsAlreadyMoved + (p->inWin ? 50 : 0);
-    return score;
+    return gm ? gm->SeatScore(seat) : 0;
 }
 
 std::vector<std::map<std::string, int>> UIManager::RankedResult() const {

@@ -34,6 +34,13 @@ struct MatchState {
     std::array<std::array<int, PAWNS>, SEATS> killedScore{};
     std::array<int, SEATS> lives{LIVES, LIVES, LIVES, LIVES};
     std::array<bool, SEATS> exited{};
+    // What the match has seen so far: turns ended, moves made, pawns captured (for replays,
+    // benchmarks and the server's journal).
+    struct Tally {
+        int turns = 0;
+        int moves = 0;
+        int captures = 0;
+    } tally;
 
     // Two seats face each other (0 and 2); three leave seat 3 empty.
     bool InPlay(int seat) const {

@@ -29,8 +29,13 @@ int NextActiveSeat(const MatchState& state, int seat) {
     return -1;
 }
 
-int PassTurn(MatchState& state) {
+void EndTurn(MatchState& state) {
     state.sixesInRow = 0;
+    ++state.tally.turns;
+}
+
+int PassTurn(MatchState& state) {
+    EndTurn(state);
     const int next = NextActiveSeat(state, state.turn);
     if (next >= 0) state.turn = next;
     return next;

@@ -16,7 +16,10 @@ int FirstTurn(const MatchState& state, RandomSource& source);
 // The next seat in play that has not exited, -1 when every one has.
 int NextActiveSeat(const MatchState& state, int seat);
 
-// Gives the turn to the next active seat and clears the turn's sixes; the seat on turn, or -1
+// The seat on turn has finished its turn: its sixes are cleared and the turn is counted.
+void EndTurn(MatchState& state);
+
+// Ends the turn and gives it to the next active seat; the seat on turn, or -1
 // (the turn then stays where it was).
 int PassTurn(MatchState& state);
 
