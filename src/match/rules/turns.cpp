@@ -49,4 +49,24 @@ bool MissTurn(MatchState& state, int seat) {
     return true;
 }
 
+TournamentTurnEvents EndTournamentTurn(MatchState& state) {
+    TournamentTurnEvents ev;
+    if (!state.mode.tournament) return ev;
+    state.sixesInRow = 0;
+    if (state.exited[0]) {
+        state.turn = 0;
+        return ev;
+    }
+    --state.turnsLeft;
+    ev.counted = true;
+    // The last turn leaves the turn where it was: the leaderboard follows, not another roll.
+    if (state.turnsLeft <= 0) {
+        ev.over = true;
+        return ev;
+    }
+    state.turn = 0;
+    ev.seatZeroRolls = true;
+    return ev;
+}
+
 } // namespace match_rules

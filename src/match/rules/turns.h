@@ -27,4 +27,17 @@ int PassTurn(MatchState& state);
 // exits; elsewhere the game server decides. True when the seat exited now.
 bool MissTurn(MatchState& state, int seat);
 
+struct TournamentTurnEvents {
+    bool counted = false;       // seat 0 finished a turn and paid one of its turns for it
+    bool over = false;          // ... and that was its last: the tournament ends, nobody rolls
+    bool seatZeroRolls = false; // seat 0 gets the die for its next turn
+    bool operator==(const TournamentTurnEvents&) const = default;
+};
+
+// The end of a turn in a tournament, where only seat 0 rolls: the sixes are cleared and the
+// turn stays with seat 0. Each turn seat 0 finishes costs one of `turnsLeft`; at 0 or less the
+// tournament is over. A seat 0 that has exited pays nothing and gets no die. Outside a
+// tournament nothing changes.
+TournamentTurnEvents EndTournamentTurn(MatchState& state);
+
 } // namespace match_rules
