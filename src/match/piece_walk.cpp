@@ -186,7 +186,7 @@ void PlayerPiece::EndOfMove(bool bot) {
 }
 
 void PlayerPiece::GrantAnotherRoll() {
-    if (killedOne || inWin) rollingDice->isNextTurnBonus = true;
+    if (killedOne || inWin) rollingDice->MarkNextMoveBonus();
     rollingDice->canTurnAgain();
     killedOne = false;
 }

@@ -106,11 +106,14 @@ void GameManager::startGame() {
     // The match clock counts from here.
     isCountingDown = true;
 
-    // Mania: every die draws its queue.
+    // Mania: every die that rolls on this board draws its seat's queue (offline that is the
+    // shared die alone).
     if (isMania) {
-        if (!onlineMultiPlay && rollingDice) rollingDice->InitializeManiaQueue();
-        for (auto& d : rollingDiceMultiPlay)
-            if (d) d->InitializeManiaQueue();
+        if (!onlineMultiPlay && rollingDice)
+            rollingDice->InitializeManiaQueue();
+        else
+            for (auto& d : rollingDiceMultiPlay)
+                if (d) d->InitializeManiaQueue();
     }
 
     // The first turn change, unless the server runs the turns.
