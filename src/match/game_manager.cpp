@@ -257,6 +257,7 @@ void GameManager::Start() {
         } else {
             gameTimer = GameTime * 60;
         }
+        state.matchClock = gameTimer;
         UpdateTimerText();
         return;
     }
@@ -289,6 +290,9 @@ void GameManager::ReadSettingsIntoState() {
     state.mode.bots = playingWithBots;
     state.mode.onePawn = isOneToken;
     state.mode.mania = isMania;
+    state.mode.tournament = isTournament;
+    state.mode.timer = onlineMultiPlayTimer;
+    state.turnsLeft = turnCounts;
 }
 
 void GameManager::SetTurn(int seat) {

@@ -105,6 +105,7 @@ void GameManager::startGame() {
 
     // The match clock counts from here.
     isCountingDown = true;
+    state.clockRunning = true;
 
     // Mania: every die that rolls on this board draws its seat's queue (offline that is the
     // shared die alone).

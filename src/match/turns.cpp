@@ -72,21 +72,23 @@ void GameManager::changeTurn() {
             return;
         }
         if (onlineMultiPlay && isTournament) {
-            if (!p1Exited) {
+            // Only the local player rolls in a tournament; each of its turns is counted.
+            const match_rules::TournamentTurnEvents t = match_rules::EndTournamentTurn(state);
+            turnCounts = state.turnsLeft;
+            IMatchScreen* screen = IMatchScreen::Current();
+            if (t.counted) {
                 PlayMatchSound(MatchSound::Turn);
-                --turnCounts;
-                IMatchScreen* screen = IMatchScreen::Current();
                 if (screen) screen->UpdateTurnsCount();
-                if (turnCounts <= 0) {
-                    if (screen) screen->GameOverTakeToLeaderBoard();
-                    return;
-                }
-                SetTurn(0);
+            }
+            if (t.over) {
+                if (screen) screen->GameOverTakeToLeaderBoard();
+                return;
+            }
+            SetTurn(0);
+            if (t.seatZeroRolls) {
                 if (rollingDice) rollingDice->canTurnAgain();
                 if (RollingDice* die = DiceOfSeat(0)) die->canTurnAgain();
                 handyAnimationTurnOnOff(true);
-            } else {
-                SetTurn(0);
             }
         } else {
             const int seat = match_rules::NextActiveSeat(state, previous);
