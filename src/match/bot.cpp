@@ -2,8 +2,8 @@
 // best: one that captures, else one that reaches home exactly, lands on a safe square, or is
 // furthest along. The walk is the bot walk of the pawn; a six, a capture or a pawn home rolls
 // again.
-#include "engine/core/random.h"
 #include "engine/io/log.h"
+#include "engine/io/random.h"
 #include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"

@@ -6,12 +6,12 @@
 
 #include <sys/stat.h>
 
-#include "engine/core/random.h"
 #include "engine/io/assets.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 
 extern char** environ;
 

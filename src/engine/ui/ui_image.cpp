@@ -1,6 +1,6 @@
 #include "engine/ui/ui_image.h"
 
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 
 #include <cmath>
 #include <functional>
