@@ -2,9 +2,9 @@
 // building the board scene. Headless, on the virtual clock, with the silent sound output.
 #include "engine/core/audio.h"
 #include "engine/core/engine.h"
-#include "engine/core/random.h"
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"

@@ -3,9 +3,9 @@
 // changed (nothing on a still board, the squares around a walking pawn).
 #include "engine/core/audio.h"
 #include "engine/core/engine.h"
-#include "engine/core/random.h"
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 #include "engine/render/render.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"

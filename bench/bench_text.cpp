@@ -2,9 +2,9 @@
 // its text or box changes) and drawing a label the renderer has not drawn before (a new
 // name, a new score), for a Latin name and for a Devanagari one that needs a second font
 // and shaping.
-#include "engine/backends/font.h"
 #include "engine/core/engine.h"
 #include "engine/io/log.h"
+#include "engine/render/font.h"
 #include "engine/render/render.h"
 #include "engine/ui/text.h"
 

@@ -1,10 +1,10 @@
 #include "app/automation.h"
 
 #include "engine/core/platform.h"
+#include "engine/core/rect_transform.h"
 #include "engine/io/log.h"
 #include "engine/render/graphic.h"
 #include "engine/ui/input_field.h"
-#include "engine/ui/rect_transform.h"
 
 #include <chrono>
 #include <cmath>

@@ -2,8 +2,8 @@
 // and taken one by one with NEXT; 22 moves count, sixes and the roll after a capture or a pawn
 // home are free, and the last counted move ends the match by score. A seat with advanced dice
 // chooses its number on the picker's six faces.
-#include "engine/core/random.h"
 #include "engine/io/log.h"
+#include "engine/io/random.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

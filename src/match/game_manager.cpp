@@ -1,7 +1,7 @@
 #include "match/game_manager.h"
 
-#include "engine/core/random.h"
 #include "engine/io/log.h"
+#include "engine/io/random.h"
 #include "match/match_link.h"
 #include "match/match_log.h"
 #include "match/path_point.h"

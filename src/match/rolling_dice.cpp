@@ -1,7 +1,7 @@
 #include "match/rolling_dice.h"
 
-#include "engine/core/random.h"
 #include "engine/io/log.h"
+#include "engine/io/random.h"
 #include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"

@@ -1,8 +1,8 @@
 // The start of a match: names, seats, avatars, one-pawn mode and the first turn. It runs once per
 // board scene, when the match screen's loading fill ends.
-#include "engine/core/random.h"
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

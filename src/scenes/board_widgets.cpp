@@ -1,6 +1,6 @@
 #include "scenes/board_widgets.h"
 
-#include "engine/backends/font.h"
+#include "engine/render/font.h"
 
 namespace scenes {
 

@@ -1,8 +1,8 @@
 // "Demo": a small scene that shows the engine at work until the board exists: a button
 // whose taps are counted, a text with inline tags, a die that a routine rolls and a pawn that
 // a routine walks round a square track.
-#include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/io/random.h"
 #include "engine/ui/ui.h"
 #include "scenes/board_art.h"
 #include "scenes/scenes.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

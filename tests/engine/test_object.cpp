@@ -1,5 +1,5 @@
 #include "engine/core/engine.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>

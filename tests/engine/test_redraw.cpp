@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/core/rect_transform.h"
 #include "engine/render/graphic.h"
 #include "engine/render/shapes.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
 #include "support/engine_fixture.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/rect_transform.h"
 #include "engine/render/shapes.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
 #include "support/engine_fixture.h"

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "engine/core/random.h"
 #include "engine/io/log.h"
+#include "engine/io/random.h"
 #include "support/temp_dir.h"
 
 using namespace engine;

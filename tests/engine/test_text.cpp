@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/backends/font.h"
+#include "engine/core/rect_transform.h"
+#include "engine/render/font.h"
 #include "engine/render/render.h"
-#include "engine/ui/rect_transform.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;

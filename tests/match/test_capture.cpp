@@ -2,8 +2,8 @@
 // and the capturer rolls again; safe squares and pairs of one colour protect.
 #include "board_fixture.h"
 
-#include "engine/core/random.h"
 #include "engine/io/log.h"
+#include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // opponent, the Mania panel showing a bot's queue, bot names on the people's seats.
 #include "board_fixture.h"
 
-#include "engine/core/random.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 // turn, the clock of a timer match, a tournament's bots, and settings the board cannot play.
 #include "board_fixture.h"
 
-#include "engine/core/random.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
 
 #include <algorithm>

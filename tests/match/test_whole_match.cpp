@@ -4,7 +4,7 @@
 #include "autoplay.h"
 #include "board_fixture.h"
 
-#include "engine/core/random.h"
+#include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
 
 namespace {

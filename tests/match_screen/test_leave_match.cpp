@@ -4,7 +4,7 @@
 // panels are the way out.
 #include "board_fixture.h"
 
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 #include "match/match_link.h"
 #include "match_screen/ui_manager.h"
 

@@ -4,8 +4,8 @@
 // a second end-of-match call that changes nothing.
 #include "board_fixture.h"
 
+#include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
-#include "engine/ui/rect_transform.h"
 #include "match_screen/ui_manager.h"
 
 #include <array>

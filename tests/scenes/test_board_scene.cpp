@@ -2,7 +2,7 @@
 // names and in the child order they expect.
 #include "board_fixture.h"
 
-#include "engine/backends/font.h"
+#include "engine/render/font.h"
 #include "engine/render/render.h"
 #include "match_screen/sound_manager.h"
 #include "match_screen/ui_manager.h"

@@ -1,6 +1,6 @@
 #include "autoplay.h"
 
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 #include "engine/ui/ui.h"
 #include "match/game_manager.h"
 #include "match/player_piece.h"

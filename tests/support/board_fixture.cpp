@@ -1,8 +1,8 @@
 #include "board_fixture.h"
 
-#include "engine/core/random.h"
+#include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/io/random.h"
 #include "scenes/scenes.h"
 
 #include <algorithm>

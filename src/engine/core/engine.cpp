@@ -1,10 +1,10 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/canvas_group.h"
 #include "engine/core/dispatcher.h"
+#include "engine/core/rect_transform.h"
 #include "engine/core/trigger.h"
 #include "engine/io/log.h"
-#include "engine/render/graphic.h"
-#include "engine/ui/rect_transform.h"
 
 #include <algorithm>
 #include <cassert>
@@ -60,8 +60,8 @@ void Engine::Tick() {
     }
     inTick_ = true;
 
-    // 1. Time: the clock's step since the last frame, capped so a long stall does not
-    //    become one huge game step; the time scale applies to game time only.
+    // Time: the clock's step since the last frame, capped so a long stall does not
+    // become one huge game step; the time scale applies to game time only.
     const double now = clock_->Now();
     const double raw = std::max(0.0, now - lastClock_);
     lastClock_ = now;
@@ -72,35 +72,35 @@ void Engine::Tick() {
     time_.time += time_.deltaTime;
     time_.realtimeSinceStartup = now;
 
-    // 2. Services that bring outside events onto the main thread: the main-thread queue
-    //    (work handed over by other threads), then HTTP completions, socket queues and the like.
+    // Services that bring outside events onto the main thread: the main-thread queue
+    // (work handed over by other threads), then HTTP completions, socket queues and the like.
     MainThreadQueue::Main().Drain();
     RunFrameServices();
 
-    // 3. Pointer input: presses, releases and clicks on the topmost raycast target.
+    // Pointer input: presses, releases and clicks on the topmost raycast target.
     ProcessInput();
 
-    // 4. Trigger contacts: enter, stay and exit for overlapping areas.
+    // Trigger contacts: enter, stay and exit for overlapping areas.
     ProcessTriggers();
 
-    // 5. Start of components that have not run a frame yet.
+    // Start of components that have not run a frame yet.
     RunStarts();
 
-    // 6. Update of every enabled component on an active object.
+    // Update of every enabled component on an active object.
     RunUpdates();
 
-    // 7. Routines whose wait is over (time, frames, conditions, operations).
+    // Routines whose wait is over (time, frames, conditions, operations).
     RunRoutines(RoutinePhase::Update);
 
-    // 8. Drawing (window front end only).
+    // Drawing (window front end only).
     if (drawHook_) drawHook_(*this);
 
-    // 9. End-of-frame routines.
+    // End-of-frame routines.
     inEndOfFrame_ = true;
     RunRoutines(RoutinePhase::EndOfFrame);
     inEndOfFrame_ = false;
 
-    // 10. Deferred destroys, then a pending scene load; then tidy the lists.
+    // Deferred destroys, then a pending scene load; then tidy the lists.
     ProcessDestroys();
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
@@ -372,9 +372,9 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::TearDownComponents(SceneObject& obj) {
-    // 1. OnDisable for everything that is enabled, parents first, and stop the routines;
-    // 2. OnDestroy for everything that woke. Children are marked first so that the hooks
-    //    already see the whole subtree as going away.
+    // OnDisable for everything that is enabled, parents first, and stop the routines; then
+    // OnDestroy for everything that woke. Children are marked first so that the hooks
+    // already see the whole subtree as going away.
     std::vector<SceneObject*> all;
     obj.Visit([&](SceneObject& o) {
         o.destroyPending_ = true;
@@ -481,9 +481,9 @@ SceneObject* Engine::Instantiate(const SceneObject* original, SceneObject* paren
         Log::Error("Instantiate: the original is missing");
         return nullptr;
     }
-    // 1. Copy the objects, preparing a life block for every copied component, so that
-    // 2. handles inside the subtree can be redirected while the components are copied;
-    // 3. then the copy is placed and its components wake, as if it had been built there.
+    // Copy the objects first, preparing a life block for every copied component, so that
+    // handles inside the subtree can be redirected while the components are copied; then
+    // the copy is placed and its components wake, as if it had been built there.
     detail::CloneContext ctx;
     std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
     auto root = CloneTree(*original, ctx, pairs);

@@ -1,8 +1,9 @@
 // The frame's input phase: queued pointer events go to the topmost raycast target's handler
 // (press, exit, release, click), and back-key presses are heard by onBackKey.
 #include "engine/core/engine.h"
-#include "engine/render/graphic.h"
+#include "engine/core/raycast.h"
 
+#include <atomic>
 #include <vector>
 
 namespace engine {
@@ -16,13 +17,17 @@ void Engine::Tap(Vec2 p) {
     QueuePointer({PointerAction::Up, 0, p});
 }
 
+namespace {
+std::atomic<Raycaster> g_raycaster{nullptr};
+} // namespace
+
+void InstallRaycaster(Raycaster raycaster) {
+    g_raycaster.store(raycaster, std::memory_order_relaxed);
+}
+
 SceneObject* Engine::RaycastAt(Vec2 p) const {
-    const auto list = CollectDrawList(*this);
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (!it->raycastable || !it->graphic->raycastTarget) continue;
-        if (it->graphic->HitTest(p)) return &it->graphic->gameObject();
-    }
-    return nullptr;
+    const Raycaster raycaster = g_raycaster.load(std::memory_order_relaxed);
+    return raycaster ? raycaster(*this, p) : nullptr;
 }
 
 namespace {

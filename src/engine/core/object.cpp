@@ -1,10 +1,10 @@
 #include "engine/core/object.h"
 
+#include "engine/core/canvas_group.h"
 #include "engine/core/engine.h"
+#include "engine/core/rect_transform.h"
 #include "engine/core/routine.h"
 #include "engine/io/log.h"
-#include "engine/render/graphic.h"
-#include "engine/ui/rect_transform.h"
 
 #include <algorithm>
 #include <cassert>

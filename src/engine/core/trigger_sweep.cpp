@@ -10,8 +10,8 @@
 namespace engine {
 
 void Engine::ProcessTriggers() {
-    // 1. The areas that take part this frame, with their world shapes worked out once.
-    //    No game code runs here, so each object's world matrix is worked out once.
+    // The areas that take part this frame, with their world shapes worked out once.
+    // No game code runs here, so each object's world matrix is worked out once.
     TriggerScratch& scratch = triggerScratch_;
     std::swap(scratch.areas, scratch.lastAreas);
     std::swap(scratch.shapes, scratch.lastShapes);
@@ -27,10 +27,10 @@ void Engine::ProcessTriggers() {
         }
     }
     transformSnapshot_ = 0;
-    // 2. Every overlapping pair (areas of one object never touch each other). When no area
-    //    came, went or moved since the last frame, they are last frame's pairs. Otherwise a
-    //    sweep along x finds them; they are then taken in list order, so the calls come in
-    //    the same order as a plain all-pairs loop would make them.
+    // Every overlapping pair (areas of one object never touch each other). When no area
+    // came, went or moved since the last frame, they are last frame's pairs. Otherwise a
+    // sweep along x finds them; they are then taken in list order, so the calls come in
+    // the same order as a plain all-pairs loop would make them.
     std::vector<std::pair<size_t, size_t>>& pairs = scratch.pairs;
     const bool unchanged = !std::exchange(triggerSetChanged_, false) && areas == scratch.lastAreas &&
                            std::equal(shapes.begin(), shapes.end(), scratch.lastShapes.begin(),
@@ -76,8 +76,8 @@ void Engine::ProcessTriggers() {
         }
     }
     std::sort(now.begin(), now.end());
-    // 3. Contacts that ended: the areas parted, or one was disabled or hidden (a destroyed
-    //    area ends its contacts as it goes, see ForgetComponent).
+    // Contacts that ended: the areas parted, or one was disabled or hidden (a destroyed
+    // area ends its contacts as it goes, see ForgetComponent).
     std::vector<std::pair<Ref<TriggerArea>, Ref<TriggerArea>>> exited;
     for (auto it = contacts_.begin(); it != contacts_.end();) {
         if (std::binary_search(now.begin(), now.end(), it->first)) {
@@ -89,7 +89,7 @@ void Engine::ProcessTriggers() {
         if (a && b) exited.emplace_back(a, b);
         it = contacts_.erase(it);
     }
-    // 4. Tell both sides; a handler may hide or destroy things, so look again before each call.
+    // Tell both sides; a handler may hide or destroy things, so look again before each call.
     auto tell = [](TriggerArea* self, TriggerArea* other, void (Component::*hook)(TriggerArea&)) {
         std::vector<Ref<Component>> comps;
         for (auto& c : self->owner()->Components())

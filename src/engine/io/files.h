@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/core/result.h"
+#include "engine/io/result.h"
 
 namespace engine {
 

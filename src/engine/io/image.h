@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/io/result.h"
 
 namespace engine {
 

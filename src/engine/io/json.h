@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/result.h"
+#include "engine/io/result.h"
 
 namespace engine {
 

@@ -60,9 +60,9 @@ bool Exec(sqlite3* db, const char* sql, int* code = nullptr) {
     return rc == SQLITE_OK;
 }
 
-// 1. Create the file owner-only before SQLite sees it, so it is never readable by others, even
-//    for a moment (SQLite gives its journal the same rights).
-// 2. Open it, check its structure, create the table, load every row.
+// Creates the file owner-only before SQLite sees it, so it is never readable by others, even
+// for a moment (SQLite gives its journal the same rights); then opens it, checks its
+// structure, creates the table and loads every row.
 std::optional<OpenFailure> OpenDatabase(const std::string& path, sqlite3*& outDb,
                                         std::map<std::string, Value, std::less<>>& outValues) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -6,12 +6,12 @@
 
 #include <sys/stat.h>
 
-#include "engine/core/random.h"
 #include "engine/io/assets.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
+#include "engine/io/random.h"
 
 extern char** environ;
 
@@ -125,7 +125,7 @@ Environment ProcessEnvironment() {
 }
 
 Result<Settings> ParseSettings(const std::vector<std::string>& args, const Environment& env) {
-    // 1. Collect the flags we know; the rest goes back to the caller untouched.
+    // Collect the flags we know; the rest goes back to the caller untouched.
     std::map<std::string, std::string> flags;
     Settings s;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -157,7 +157,7 @@ Result<Settings> ParseSettings(const std::vector<std::string>& args, const Envir
         return std::nullopt;
     };
 
-    // 2. Run options: the data directory first, since the settings file lives in it.
+    // Run options: the data directory first, since the settings file lives in it.
     for (const auto& r : RUN_OPTIONS)
         if (r.field)
             if (auto v = pick(r.word, r.fromEnvironment)) s.*(r.field) = *v;
@@ -172,7 +172,7 @@ Result<Settings> ParseSettings(const std::vector<std::string>& args, const Envir
         s.seed = *parsed;
     }
 
-    // 3. The file, then the environment, then the flags.
+    // The file, then the environment, then the flags.
     if (auto explicitFile = pick("settings", true)) {
         if (auto read = ReadSettingsFile(*explicitFile, s); !read) return Fail(read.error());
         s.settingsFile = *explicitFile;

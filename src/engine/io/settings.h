@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/io/result.h"
 
 namespace engine {
 

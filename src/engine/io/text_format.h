@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/result.h"
+#include "engine/io/result.h"
 
 namespace engine {
 

@@ -247,12 +247,12 @@ std::string ExtraCaFileSetting() {
     return Settings::Current().caFile;
 }
 
-// 1. Method and body; 2. form; 3. headers; 4. transport rules. False on a libcurl refusal.
+// Method and body, form, headers and the transport's rules. False on a libcurl refusal.
 bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) {
     CURL* e = t.easy;
     bool ok = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
 
-    // 1. Method and body.
+    // Method and body.
     const bool sendsBody = !request.body.empty() || request.method == "POST" || request.method == "PUT";
     if (request.method == "GET" && request.form.empty()) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -267,7 +267,7 @@ bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) 
         }
     }
 
-    // 2. Multipart form: the parts' bytes are copied by libcurl.
+    // Multipart form: the parts' bytes are copied by libcurl.
     if (!request.form.empty()) {
         t.mime = curl_mime_init(e);
         for (const FormPart& p : request.form) {
@@ -280,9 +280,9 @@ bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) 
         curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
     }
 
-    // 3. Headers: the caller's, and nothing libcurl would add on its own: no "Expect:
-    //    100-continue" (a second round trip, and a stall on servers that ignore it) and no
-    //    form content type on a body whose type the caller did not name.
+    // Headers: the caller's, and nothing libcurl would add on its own: no "Expect:
+    // 100-continue" (a second round trip, and a stall on servers that ignore it) and no
+    // form content type on a body whose type the caller did not name.
     for (const auto& [name, value] : request.headers)
         t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
     t.headers = curl_slist_append(t.headers, "Expect:");
@@ -290,8 +290,8 @@ bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) 
         t.headers = curl_slist_append(t.headers, "Content-Type:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
 
-    // 4. Transport: main-thread friendly, redirects followed within the allowed schemes,
-    //    certificates and host names verified, bodies bounded.
+    // Transport: main-thread friendly, redirects followed within the allowed schemes,
+    // certificates and host names verified, bodies bounded.
     const char* schemes = trust.allowPlainHttp ? "http,https" : "https";
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -328,7 +328,7 @@ Async<HttpResponse> Http::Send(HttpRequest request) {
         return Failed(HTTP_BAD_REQUEST_ERROR, "no engine to run the request");
     }
 
-    // 1. Refuse what must never reach the wire.
+    // Refuse what must never reach the wire.
     const HttpTrust trust = CurrentHttpTrust();
     const bool https = StartsWithNoCase(request.url, "https://");
     const bool plain = StartsWithNoCase(request.url, "http://");
@@ -341,7 +341,7 @@ Async<HttpResponse> Http::Send(HttpRequest request) {
         if (!IsValidHeaderName(name) || !IsSafeHeaderText(value))
             return Failed(HTTP_BAD_REQUEST_ERROR, "header '" + name + "' cannot be sent");
 
-    // 2. Build the transfer and hand it to the engine's client.
+    // Build the transfer and hand it to the engine's client.
     std::shared_ptr<HttpClient> client = ClientFor(*engine, true);
     auto t = std::make_unique<Transfer>();
     t->easy = curl_easy_init();

@@ -1,11 +1,27 @@
 #include "engine/render/graphic.h"
 
 #include "engine/core/engine.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core/raycast.h"
+#include "engine/core/rect_transform.h"
 
 #include <algorithm>
 
 namespace engine {
+
+namespace {
+SceneObject* TopmostTarget(const Engine& engine, Vec2 p) {
+    const auto list = CollectDrawList(engine);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (!it->raycastable || !it->graphic->raycastTarget) continue;
+        if (it->graphic->HitTest(p)) return &it->graphic->gameObject();
+    }
+    return nullptr;
+}
+} // namespace
+
+Graphic::Graphic() {
+    InstallRaycaster(&TopmostTarget);
+}
 
 bool Graphic::HitTest(Vec2 p) const {
     const RectTransform* rt = gameObject().rectTransform();

@@ -1,7 +1,8 @@
-// What can be drawn and tapped: the Graphic base of images and texts, the CanvasGroup that
-// fades and blocks a subtree, and the one draw order that drawing and tapping share.
+// What can be drawn and tapped: the Graphic base of images and texts, and the one draw order
+// that drawing and tapping share, through the canvas groups that fade and block a subtree.
 #pragma once
 
+#include "engine/core/canvas_group.h"
 #include "engine/core/object.h"
 
 #include <vector>
@@ -13,6 +14,9 @@ class Renderer;
 
 class Graphic : public Component {
 public:
+    // Tells the input phase that taps go by this layer's draw order.
+    Graphic();
+
     Color color = Color::White();
     // Multiplied into `color` when drawn: the look a button gives its graphic while pressed
     // or disabled, kept apart so that game code can set `color` freely.
@@ -23,15 +27,6 @@ public:
     virtual bool HitTest(Vec2 canvasPoint) const;
     // Draws with the given opacity (the product of the CanvasGroups above).
     virtual void Draw(Renderer& /*r*/, float /*alpha*/) const {}
-};
-
-// Opacity and input for a subtree; nested groups multiply.
-class CanvasGroup final : public Cloneable<CanvasGroup> {
-public:
-    const char* TypeName() const override { return "CanvasGroup"; }
-    float alpha = 1;
-    bool interactable = true;
-    bool blocksRaycasts = true;
 };
 
 struct DrawItem {

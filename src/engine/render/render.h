@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/math.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/ui/input_field.h"
 
-#include "engine/backends/font.h"
 #include "engine/core/engine.h"
+#include "engine/render/font.h"
 
 namespace engine {
 

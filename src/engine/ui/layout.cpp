@@ -1,6 +1,6 @@
 #include "engine/ui/layout.h"
 
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -85,9 +85,9 @@ float VerticalLayoutGroup::PreferredWidth() const {
 void VerticalLayoutGroup::Rebuild() {
     RectTransform* rt = gameObject().rectTransform();
     if (!rt) return;
-    // 1. The group's own height, when a fitter asks for it.
+    // The group's own height, when a fitter asks for it.
     if (auto* fit = gameObject().GetComponent<ContentSizeFitter>(); fit && fit->enabled()) fit->Fit();
-    // 2. Each child's height and width.
+    // Each child's height and width.
     const auto kids = LaidOutChildren();
     const Vec2 size = rt->Size();
     const float innerW = std::max(0.0f, size.x - padding.left - padding.right);
@@ -105,7 +105,7 @@ void VerticalLayoutGroup::Rebuild() {
         total += h;
     }
     if (kids.size() > 1) total += spacing * static_cast<float>(kids.size() - 1);
-    // 3. Spare height: shared out, or the block moved by the alignment.
+    // Spare height: shared out, or the block moved by the alignment.
     float extraEach = 0, y = padding.top;
     if (total < innerH && !kids.empty()) {
         if (childControlHeight && childForceExpandHeight)
@@ -113,7 +113,7 @@ void VerticalLayoutGroup::Rebuild() {
         else
             y += (innerH - total) * (1 - AnchorY(childAlignment));
     }
-    // 4. Each child anchored at the group's top-left corner, below the previous one.
+    // Each child anchored at the group's top-left corner, below the previous one.
     for (size_t i = 0; i < kids.size(); ++i) {
         RectTransform* c = kids[i]->rectTransform();
         const Vec2 s{sizes[i].x, sizes[i].y + extraEach};

@@ -1,8 +1,8 @@
 #include "engine/ui/text.h"
 
-#include "engine/backends/font.h"
+#include "engine/core/rect_transform.h"
+#include "engine/render/font.h"
 #include "engine/render/render.h"
-#include "engine/ui/rect_transform.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "engine/ui/ui_image.h"
 
-#include "engine/ui/rect_transform.h"
+#include "engine/core/rect_transform.h"
 
 #include <cmath>
 #include <functional>
@@ -49,7 +49,7 @@ void ClipToFill(Mesh& mesh, Rect box, Image::FillMethod method, int origin, floa
         mesh.Clear();
         return;
     }
-    // 1. The region as one or more convex pieces, each an intersection of half-planes.
+    // The region as one or more convex pieces, each an intersection of half-planes.
     std::vector<std::vector<Plane>> pieces;
     switch (method) {
     case Image::FillMethod::Horizontal:
@@ -79,7 +79,7 @@ void ClipToFill(Mesh& mesh, Rect box, Image::FillMethod method, int origin, floa
         break;
     }
     }
-    // 2. Every triangle clipped against every piece, the results fanned into triangles.
+    // Every triangle clipped against every piece, the results fanned into triangles.
     const auto unit = [box](Vec2 p) { return Vec2{(p.x - box.x) / box.w, (p.y - box.y) / box.h}; };
     Mesh out;
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
@@ -113,7 +113,7 @@ void Image::BuildMesh(Mesh& out) const {
     if (!rt) return;
     Rect area = rt->LocalRect();
     if (area.w <= 0 || area.h <= 0) return;
-    // 1. Where the picture goes: the rectangle, or the largest box of the sprite's aspect.
+    // Where the picture goes: the rectangle, or the largest box of the sprite's aspect.
     if (sprite && preserveAspect && sprite->size().x > 0 && sprite->size().y > 0) {
         const float aspect = sprite->size().x / sprite->size().y;
         if (area.w / area.h > aspect) {
@@ -124,7 +124,7 @@ void Image::BuildMesh(Mesh& out) const {
             area = {area.x, area.y + (area.h - h) / 2, area.w, h};
         }
     }
-    // 2. Its triangles, placed there.
+    // Its triangles, placed there.
     if (sprite) {
         const Mesh& m = sprite->Tessellate({area.w, area.h});
         out.indices = m.indices;
@@ -141,7 +141,7 @@ void Image::BuildMesh(Mesh& out) const {
                         {{area.x, area.y + area.h}, w, {0, 0}}};
         out.indices = {0, 1, 2, 0, 2, 3};
     }
-    // 3. The part that the fill shows.
+    // The part that the fill shows.
     if (type == Type::Filled) ClipToFill(out, area, fillMethod, fillOrigin, fillAmount, fillClockwise);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/core/random.h"
+#include "engine/io/random.h"
 
 #include <cmath>
 #include <cstdlib>

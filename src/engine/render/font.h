@@ -1,6 +1,7 @@
 // Font metrics in canvas units for laying out text: the packaged DejaVu Sans (regular and
 // bold), with Noto Sans Devanagari for the glyphs DejaVu lacks. Layout never depends on the
 // output size, so a text wraps the same way in the window, in a screenshot and in a test.
+// SDL_ttf measures behind this interface (backends/font_sdl.cpp), so layout never sees SDL.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,7 @@
 // Rectangles of UI objects, laid out against the parent's rectangle by anchors and pivot,
-// and the canvas that maps the 1080 by 1920 reference space onto the screen.
+// and the canvas that maps the 1080 by 1920 reference space onto the screen. A rectangle is
+// the object's transform in UI form (its local position goes through it), so it lives here
+// with the object rather than with the widgets.
 #pragma once
 
 #include "engine/core/object.h"

@@ -1,4 +1,4 @@
-#include "engine/backends/font.h"
+#include "engine/render/font.h"
 
 #include "engine/backends/font_sdl.h"
 #include "engine/io/assets.h"
