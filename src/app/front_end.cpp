@@ -149,7 +149,7 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
     eng.LoadSceneNow(first);
     online::EnsureSocketManager(eng);
 
-    // Run it.
+    // The driver alone or beside the window, a number of frames without one, or the window.
     int status = 0;
     engine::WindowOptions w;
     w.width = opts.width;

@@ -36,7 +36,7 @@ engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* met
     // Wait for the reply; destroying this routine cancels the transfer.
     engine::HttpResponse reply = co_await engine::Http::Send(std::move(request));
 
-    // Hand it to the caller.
+    // Success gets the body; a failure the transport's error and the body.
     if (reply.ok()) {
         if (onSuccess) onSuccess(reply.body);
     } else if (onError) {

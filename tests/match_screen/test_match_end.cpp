@@ -212,6 +212,7 @@ TEST_F(MatchEnd, APawnOnItsWinSquareCountsFiftyMoreInTheShownTable) {
     EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 1");
     EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Score"), "Score 107");
     EXPECT_EQ(ui().wonAmount, 10.0f);
+    EXPECT_NE(ui().lastHandOff.find("\"score\":\"107\""), std::string::npos) << ui().lastHandOff;
 }
 
 struct ManiaCase {
