@@ -11,7 +11,7 @@
 #include "match/game_manager.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
-#include "match_screen/ui_manager.h"
+#include "match/rules/score.h"
 #include "scenes/scenes.h"
 
 #include <array>
@@ -28,13 +28,6 @@ double CpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-int Count(const std::vector<engine::LogLine>& lines, const char* fragment) {
-    int n = 0;
-    for (const auto& l : lines)
-        if (l.text.find(fragment) != std::string::npos) ++n;
-    return n;
 }
 
 void NewBoard(engine::Engine& eng, const char* mode, int players) {
@@ -55,18 +48,31 @@ void PlayMatch(const char* mode, uint64_t seed, int players) {
     scenes::RegisterAll(eng);
     NewBoard(eng, mode, players);
     eng.Step(5.1);
-    const uint64_t from = engine::Log::LastSeq();
-    const long long walks = PlayerPiece::walksStarted;
+    GameManager* gm = GameManager::gm.get();
+    const match_rules::MatchState::Tally before = gm ? gm->state.tally : match_rules::MatchState::Tally{};
     const auto r = ruvi_test::PlayLocalSeatUntilTheEnd(eng, 6 * 3600, 1.0 / 30);
     const double cpu = CpuMs() - start;
-    const auto lines = engine::Log::Since(from);
-    int winner = -1;
-    if (UIManager* ui = UIManager::uiManager.get(); ui && !ui->playerData.empty())
-        winner = ui->playerData[0].at("index");
-    std::printf("match mode=%s seed=%llu seats=%d turns=%d moves=%d captures=%d winner=%d cpu_ms=%.1f%s\n",
-                mode, static_cast<unsigned long long>(seed), players, Count(lines, "changeTurn called"),
-                static_cast<int>(PlayerPiece::walksStarted - walks), Count(lines, "killGoti() called!"),
-                winner, cpu, r.ended ? "" : " (no result)");
+    // Everything but the cost is read from the rules' state of the match.
+    gm = GameManager::gm.get();
+    if (!gm) {
+        std::printf("match mode=%s seed=%llu: the board is gone\n", mode,
+                    static_cast<unsigned long long>(seed));
+        return;
+    }
+    const match_rules::MatchState& s = gm->state;
+    const std::vector<match_rules::Ranked> ranking = gm->Ranking();
+    std::string scores;
+    for (int seat = 0; seat < match_rules::SEATS; ++seat)
+        if (s.InPlay(seat)) {
+            if (!scores.empty()) scores += '/';
+            scores += std::to_string(match_rules::Score(s, seat));
+        }
+    std::printf("match mode=%s seed=%llu seats=%d turns=%d moves=%d captures=%d winner=%d scores=%s "
+                "cpu_ms=%.1f%s\n",
+                mode, static_cast<unsigned long long>(seed), players, s.tally.turns - before.turns,
+                s.tally.moves - before.moves, s.tally.captures - before.captures,
+                ranking.empty() ? -1 : ranking.front().seat, scores.c_str(), cpu,
+                r.ended ? "" : " (no result)");
     std::fflush(stdout);
 }
 

@@ -2,6 +2,7 @@
 // best: one that captures, else one that reaches home exactly, lands on a safe square, or is
 // furthest along. The walk is the bot walk of the pawn; a six, a capture or a pawn home rolls
 // again.
+#include "match/rules/bot.h"
 #include "engine/core/random.h"
 #include "engine/io/log.h"
 #include "match/board_layout.h"
@@ -18,16 +19,18 @@ using namespace engine;
 
 namespace {
 
-// The square a pawn on its route would stop on with n, or null (at home, or past its route).
-PathPoint* TargetSquare(const PlayerPiece& p, int n) {
-    const auto* route = p.Route();
-    const int index = p.numberOfStepsAlreadyMoved + n - 1;
-    if (p.inHome || !route || index < 0 || index >= static_cast<int>(route->size())) return nullptr;
-    return (*route)[static_cast<size_t>(index)].get();
+// The pawns of the list as the rules number them, and back.
+std::vector<int> PawnNumbers(const std::vector<PlayerPiece*>& pieces) {
+    std::vector<int> out;
+    for (const PlayerPiece* p : pieces)
+        out.push_back(p->PawnIndex());
+    return out;
 }
 
-bool OnRoute(const PlayerPiece& p) {
-    return !p.inHome && p.numberOfStepsAlreadyMoved > 0;
+PlayerPiece* PieceNumbered(const std::vector<PlayerPiece*>& pieces, int pawn) {
+    for (PlayerPiece* p : pieces)
+        if (p->PawnIndex() == pawn) return p;
+    return nullptr;
 }
 
 } // namespace
@@ -41,30 +44,16 @@ int RollingDice::GetSmartBotDice(const std::vector<PlayerPiece*>& botPieces) {
 }
 
 PlayerPiece* RollingDice::GetSmartBotPawn(const std::vector<PlayerPiece*>& movablePieces, int diceNumber) {
-    // 1. Nothing or one to choose from.
-    if (movablePieces.empty()) return nullptr;
-    if (movablePieces.size() == 1) return movablePieces.front();
-    // 2. A pawn that reaches its win square.
-    for (PlayerPiece* p : movablePieces)
-        if (OnRoute(*p) && p->numberOfStepsAlreadyMoved + diceNumber == BoardLayout::ROUTE_LENGTH) return p;
-    // 3. A pawn on the ring that lands on a safe square.
-    for (PlayerPiece* p : movablePieces) {
-        if (!OnRoute(*p) || p->commonPointNum < 0) continue;
-        const PathPoint* target = TargetSquare(*p, diceNumber);
-        if (target && target->isSafeSpot) return p;
-    }
-    // 4. The pawn furthest along.
-    PlayerPiece* best = nullptr;
-    for (PlayerPiece* p : movablePieces)
-        if (OnRoute(*p) && (!best || p->numberOfStepsAlreadyMoved > best->numberOfStepsAlreadyMoved))
-            best = p;
-    // 5. All at home: the first.
-    return best ? best : movablePieces.front();
+    GameManager* gm = GameManager::gm.get();
+    if (!gm || movablePieces.empty()) return nullptr;
+    const int seat = movablePieces.front()->myTurnIndex;
+    return PieceNumbered(movablePieces,
+                         match_rules::BotPawnChoice(gm->state, seat, diceNumber, PawnNumbers(movablePieces)));
 }
 
 Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath) {
     const bool online = GameManager::onlineMultiPlay;
-    // 1. The die shows that the bot is on turn. It takes no taps: the bot rolls it. Our bots
+    // The die shows that the bot is on turn. It takes no taps: the bot rolls it. Our bots
     //    are marked as computer players, so they never miss a turn on purpose to look human.
     if (online) {
         if (SceneObject* marker = Child(1)) marker->SetActive(true);
@@ -81,7 +70,7 @@ Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, i
         return out;
     };
 
-    // 2.-3. A moment to think, then the roll.
+    // A moment to think, then the roll.
     co_await Wait(Random::Global().UniformReal(0.5, 1.0));
     if (online)
         if (SceneObject* marker = Child(1)) marker->SetActive(false);
@@ -92,18 +81,18 @@ Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, i
     SetRollingAnimation(false);
     if (!GameManager::gm || GameManager::gameEnd) co_return;
 
-    // 4. The same uniform die as the players'.
+    // The same uniform die as the players'.
     const int n = GetSmartBotDice(present());
     ShowFace(n);
     co_await Wait(1.0);
     GameManager* gm = GameManager::gm.get();
     if (!gm || GameManager::gameEnd) co_return;
 
-    // 5. Which pawns may move.
+    // Which pawns may move.
     gm->numOfStepsToMove = n;
     std::vector<PlayerPiece*> movable = OfferMovablePieces(present(), n, false);
 
-    // 6. Nothing to move: offline the turn passes; online the server or the turn timer passes it.
+    // Nothing to move: offline the turn passes; online the server or the turn timer passes it.
     if (movable.empty()) {
         co_await Wait(0.3);
         gm = GameManager::gm.get();
@@ -118,16 +107,14 @@ Routine RollingDice::rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, i
         co_return;
     }
 
-    // 7. A pawn that captures with this number moves at once.
-    for (PlayerPiece* p : movable) {
-        if (p->commonPointNum < 0) continue;
-        if (p->PredictCapture(n)) {
-            p->MakeMoveBot(colorPath);
-            co_return;
-        }
+    // A pawn that captures with this number moves at once.
+    if (PlayerPiece* capturing = PieceNumbered(
+            movable, match_rules::BotCapturingPawn(gm->state, colorPath, n, PawnNumbers(movable)))) {
+        capturing->MakeMoveBot(colorPath);
+        co_return;
     }
 
-    // 8. Otherwise the bot's choice, after a moment.
+    // Otherwise the bot's choice, after a moment.
     co_await Wait(Random::Global().UniformReal(0.1, 0.5));
     if (!GameManager::gm || GameManager::gameEnd) co_return;
     std::vector<PlayerPiece*> stillThere;

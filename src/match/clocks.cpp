@@ -4,6 +4,7 @@
 // roll stops it, the offer continues it, a walk stops it and the next turn starts it afresh.
 // Offline nobody is timed. The match clock of a timer match ends it at zero, and time spent in
 // the background counts against it.
+#include "match/rules/clocks.h"
 #include "engine/core/time.h"
 #include "engine/io/log.h"
 #include "match/game_manager.h"
@@ -11,6 +12,7 @@
 #include "match/match_screen_link.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/turns.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +20,7 @@
 using namespace engine;
 
 Routine GameManager::StartCountdown() {
-    // 1. The seat on turn needs a ring.
+    // The seat on turn needs a ring.
     const int s = currentTurnIndex;
     if (s < 0 || s >= static_cast<int>(timerImage.size()) || !timerImage[static_cast<size_t>(s)]) {
         Log::Warning(
@@ -29,25 +31,32 @@ Routine GameManager::StartCountdown() {
     }
     Ref<Image> ring = timerImage[static_cast<size_t>(s)];
 
-    // 2.-3. The ring empties over ten seconds, or over what a stopped run had left.
+    // The rules' turn timer runs for the seat, from ten seconds or from what a stopped run had
+    // left; the ring shows what is left.
     ring->gameObject().SetActive(true);
-    countdownTime = 10;
-    float t = continueCountdown && remainingCountdownTime > 0 ? remainingCountdownTime : countdownTime;
+    countdownTime = static_cast<float>(match_rules::TURN_SECONDS);
+    match_rules::StartTurnTimer(state, !continueCountdown);
     continueCountdown = false;
-    while (t > 0) {
-        if (ring) ring->fillAmount = t / countdownTime;
-        remainingCountdownTime = t;
+    match_rules::TurnTimerEvents run;
+    while (!run.ranOut) {
+        remainingCountdownTime = static_cast<float>(state.turnTimeLeft);
+        if (ring) ring->fillAmount = remainingCountdownTime / countdownTime;
         // Waits end on frame boundaries; the time that really passed is what the turn loses.
         const double before = Time::time();
         co_await Wait(0.06);
-        t -= static_cast<float>(Time::time() - before);
+        // A match that has ended times nobody.
+        if (gameEnd) {
+            match_rules::StopTurnTimer(state);
+            co_return;
+        }
+        run = match_rules::RunTurnTimer(state, Time::time() - before);
     }
+    remainingCountdownTime = 0;
 
-    // 4. Time is up, for the seat this run was started for. A run whose turn has already
-    //    passed (or a match that ended meanwhile) must not take a life from whoever is on turn
-    //    now.
+    // Time is up, for the seat this run was started for. A run whose turn has already passed
+    // takes no life from whoever is on turn now.
     if (ring) ring->gameObject().SetLocalScale(1.0f);
-    if (currentTurnIndex != s || gameEnd) co_return;
+    if (currentTurnIndex != s) co_return;
     if (AgainstRealPlayers()) {
         Log::Info(match_log::Format(
             "[StartCountdown] Visual timer expired for turn {0} \u2014 online mode, visual only (no "
@@ -59,26 +68,40 @@ Routine GameManager::StartCountdown() {
         die->TurnMiss();
         die->SetDefaultImageDice();
     }
-    SceneObject* hearts = HeartsOf(s);
-    if (hearts && hearts->ChildCount() > 0) {
+    // The rules counted the missed turn; the panel's hearts show the lives left.
+    if (run.lifeLost) {
         if (s == 0) {
             Log::Info(match_log::Format("Current Turn Miss {0}", s));
             if (PlayerPiece* p = YellowPlayerPieces[0].get()) p->MakeMoveStop();
         }
-        gameObject().engine().Destroy(hearts->GetChild(0));
+        ShowLives(s);
         co_await Wait(0.1);
-        const size_t left = hearts->ChildCount();
-        const int missed = left >= 2 ? 1 : left == 1 ? 2 : 3;
         if (!gameEnd)
             if (IMatchScreen* screen = IMatchScreen::Current())
-                screen->DialogueMaker(SeatName(s) + " missed " + std::to_string(missed) + "/3 turns", 1.0f);
-        if (playingWithBots && left == 0) {
+                screen->DialogueMaker(SeatName(s) + " missed " + std::to_string(run.missed) + "/3 turns",
+                                      1.0f);
+        if (run.exited) {
             SetSeatExited(s);
             if (s == 0)
                 if (IMatchScreen* screen = IMatchScreen::Current()) screen->SkipGameOver();
         }
     }
-    if (playingWithBots) changeTurn();
+    if (run.passTurn) changeTurn();
+}
+
+void GameManager::ShowLives(int seat) {
+    SceneObject* hearts = HeartsOf(seat);
+    if (!hearts || !state.InPlay(seat)) return;
+    // One heart per life left: the first ones go, as a life is lost. A heart is taken off the
+    // panel at once and destroyed at the end of the frame.
+    const size_t lives = static_cast<size_t>(state.lives[static_cast<size_t>(seat)]);
+    Engine& e = gameObject().engine();
+    while (hearts->ChildCount() > lives) {
+        SceneObject* heart = hearts->GetChild(0);
+        heart->SetActive(false);
+        heart->SetParent(nullptr);
+        e.Destroy(heart);
+    }
 }
 
 SceneObject* GameManager::HeartsOf(int seat) const {
@@ -89,6 +112,7 @@ SceneObject* GameManager::HeartsOf(int seat) const {
 
 void GameManager::ResetCountDown(bool shouldReset) {
     StopRoutine(timerCountdown);
+    match_rules::StopTurnTimer(state);
     // Offline nobody is timed: no ring, no lost life.
     if (!TurnTimerRuns()) return;
     if (shouldReset) {
@@ -111,18 +135,18 @@ void GameManager::stopCountdown() {
         if (auto& ring = timerImage[static_cast<size_t>(currentTurnIndex)])
             ring->gameObject().SetLocalScale(1.0f);
     StopRoutine(timerCountdown);
+    match_rules::StopTurnTimer(state);
 }
 
 void GameManager::Update() {
     // The match clock runs online, from the start of the match to its end.
     // Away in the background the phone runs no frames; the time away is counted on the way back.
     if (!onlineMultiPlay || gameEnd || !isCountingDown || isPaused) return;
-    if (onlineMultiPlayTimer) gameTimer -= Time::deltaTime();
-    if (gameTimer <= 0) {
-        gameTimer = 0;
-        isCountingDown = false;
+    const match_rules::MatchClockEvents clock = match_rules::RunMatchClock(state, Time::deltaTime());
+    gameTimer = static_cast<float>(state.matchClock);
+    isCountingDown = state.clockRunning;
+    if (clock.ended)
         if (IMatchScreen* screen = IMatchScreen::Current()) screen->GameOver("");
-    }
     UpdateTimerText();
 }
 
@@ -137,22 +161,17 @@ void GameManager::OnApplicationPause(bool paused) {
     // Back: in a timer match the time away counts, and a long absence ends the match.
     if (!gameEnd && onlineMultiPlayTimer) {
         const float away = static_cast<float>(Time::realtimeSinceStartup()) - pauseStartTime;
+        const match_rules::AwayEvents back = match_rules::ReturnFromBackground(state, away);
+        gameTimer = static_cast<float>(state.matchClock);
+        isCountingDown = state.clockRunning;
         IMatchScreen* screen = IMatchScreen::Current();
-        if (away >= 20) {
-            gameTimer = 0;
-            isCountingDown = false;
+        if (back.endedAway) {
             if (screen) screen->ComeBackTimeGameOver();
-            UpdateTimerText();
-        } else {
+        } else if (back.warned) {
             if (screen) screen->BackgroundGameWarning();
-            gameTimer -= away;
-            if (gameTimer < 0) {
-                gameTimer = 0;
-                isCountingDown = false;
-                if (screen) screen->GameOver("");
-            }
-            UpdateTimerText();
+            if (back.endedByClock && screen) screen->GameOver("");
         }
+        UpdateTimerText();
     }
     isPaused = false;
 }

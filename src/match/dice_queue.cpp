@@ -11,6 +11,7 @@
 #include "match/match_sounds.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/mania.h"
 
 #include <algorithm>
 
@@ -18,21 +19,34 @@ using namespace engine;
 
 // ---------------------------------------------------------------- the queue
 
+int RollingDice::QueueSeat() const {
+    return std::max(0, SeatOfDie());
+}
+
+void RollingDice::MirrorManiaQueue() {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return;
+    const match_rules::ManiaQueue& q = gm->state.maniaQueue[static_cast<size_t>(QueueSeat())];
+    isManiaQueueMode = q.Started();
+    diceQueue = q.numbers;
+    currentQueueIndex = q.next;
+    movesRemaining = q.movesRemaining;
+    isNextTurnBonus = q.nextIsBonus;
+    usedDiceHistory = q.used;
+}
+
 void RollingDice::InitializeManiaQueue() {
     Log::Info(match_log::Format("[MANIA] InitializeManiaQueue called. isMania: {0}, isAdvancedDice: {1}",
                                 GameManager::isMania, GameManager::isAdvancedDice));
-    if (!GameManager::isMania) return;
-    isManiaQueueMode = true;
-    currentQueueIndex = 0;
-    movesRemaining = TOTAL_MANIA_MOVES;
-    usedDiceHistory.clear();
-    diceQueue.clear();
+    GameManager* gm = GameManager::gm.get();
+    if (!GameManager::isMania || !gm) return;
     // Twice the move budget, so that bonus sixes never run the queue dry.
+    match_rules::StartManiaQueue(gm->state, QueueSeat(), GameManager::DiceSource());
+    MirrorManiaQueue();
+    isManiaQueueMode = true;
     std::string numbers;
-    for (int i = 0; i < TOTAL_MANIA_MOVES * 2; ++i) {
-        diceQueue.push_back(DrawNumber());
-        numbers += (i ? ", " : "") + std::to_string(diceQueue.back());
-    }
+    for (size_t i = 0; i < diceQueue.size(); ++i)
+        numbers += (i ? ", " : "") + std::to_string(diceQueue[i]);
     Log::Info(match_log::Format("[MANIA] Queue initialized with {0} dice (22 moves + bonus 6s): {1}",
                                 diceQueue.size(), numbers));
     if (diceQueueContainer)
@@ -44,60 +58,68 @@ void RollingDice::InitializeManiaQueue() {
 }
 
 int RollingDice::PeekNextDice() const {
-    return currentQueueIndex < static_cast<int>(diceQueue.size())
-               ? diceQueue[static_cast<size_t>(currentQueueIndex)]
-               : -1;
+    GameManager* gm = GameManager::gm.get();
+    return gm ? match_rules::PeekManiaNumber(gm->state, QueueSeat()) : -1;
 }
 
 int RollingDice::ConsumeNextDice() {
-    if (movesRemaining <= 0) {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return -1;
+    const bool wasBonus = gm->state.maniaQueue[static_cast<size_t>(QueueSeat())].nextIsBonus;
+    const match_rules::ManiaTake take = match_rules::TakeManiaNumber(gm->state, QueueSeat());
+    MirrorManiaQueue();
+    if (take.noMovesLeft) {
         Log::Info("[MANIA] All moves exhausted! Cannot consume more dice.");
         canDiceRoll = false;
         return -1;
     }
-    if (currentQueueIndex >= static_cast<int>(diceQueue.size())) {
+    if (take.queueDry) {
         Log::Info("Queue exhausted! Game should end.");
         return -1;
     }
-    const int a = diceQueue[static_cast<size_t>(currentQueueIndex++)];
-    usedDiceHistory.push_back(a);
-    if (a == 6 || isNextTurnBonus) {
+    if (!take.counted)
         Log::Info(match_log::Format(
             "Consumed dice: {0} (BONUS \u2014 move NOT counted, isNextTurnBonus={1}), Moves remaining: {2}",
-            a, isNextTurnBonus, movesRemaining));
-        isNextTurnBonus = false;
-    } else {
-        --movesRemaining;
-        Log::Info(match_log::Format("Consumed dice: {0}, Moves remaining: {1}", a, movesRemaining));
-    }
+            take.number, wasBonus, movesRemaining));
+    else
+        Log::Info(match_log::Format("Consumed dice: {0}, Moves remaining: {1}", take.number, movesRemaining));
     UpdateQueueUI();
     UpdateMovesRemainingText();
-    if (movesRemaining <= 0) {
+    if (take.lastMove) {
         Log::Info("All moves used! Triggering game end by score.");
         StartRoutine(EndManiaGameByScore());
     }
-    return a;
+    return take.number;
 }
 
 bool RollingDice::CountManiaChosenNumber(int n) {
-    if (n == 6 || isNextTurnBonus) {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return false;
+    const bool wasBonus = gm->state.maniaQueue[static_cast<size_t>(QueueSeat())].nextIsBonus;
+    const match_rules::ManiaTake take = match_rules::CountChosenNumber(gm->state, QueueSeat(), n);
+    MirrorManiaQueue();
+    if (take.noMovesLeft || take.number < 0) return false;
+    if (!take.counted)
         Log::Info(match_log::Format(
             "\U0001F3AF [MANIA+ADV] BONUS \u2014 move NOT counted (dice={0}, isNextTurnBonus={1}). Moves "
             "remaining: {2}",
-            n, isNextTurnBonus, movesRemaining));
-        isNextTurnBonus = false;
-    } else {
-        --movesRemaining;
+            n, wasBonus, movesRemaining));
+    else
         Log::Info(match_log::Format(
             "\U0001F3AF [MANIA+ADV] Move consumed via Advanced Dice. Moves remaining: {0}", movesRemaining));
-    }
-    usedDiceHistory.push_back(n);
     UpdateQueueUI();
     UpdateMovesRemainingText();
-    if (movesRemaining > 0) return true;
+    if (!take.lastMove) return true;
     Log::Info("\U0001F3AF [MANIA+ADV] All moves used! Triggering game end by score.");
     StartRoutine(EndManiaGameByScore());
     return false;
+}
+
+void RollingDice::MarkNextMoveBonus() {
+    GameManager* gm = GameManager::gm.get();
+    isNextTurnBonus = true;
+    if (!gm) return;
+    match_rules::MarkManiaBonus(gm->state, QueueSeat());
 }
 
 bool RollingDice::DrawsTheQueuePanel() const {
@@ -256,12 +278,8 @@ Routine RollingDice::EndManiaGameByScore() {
     if (gm && own >= 0) gm->maniaPlayerDone[static_cast<size_t>(own)] = true;
     co_await Wait(0.5);
     gm = GameManager::gm.get();
-    int score = 0;
-    if (gm && own >= 0)
-        if (SceneObject* home = gm->ludoHomes[static_cast<size_t>(own)].get())
-            for (const auto& child : home->Children())
-                if (auto* p = child->GetComponent<PlayerPiece>())
-                    score += p->numberOfStepsAlreadyMoved + p->killedScore;
+    // The one score rule: what the player's panel shows is what the server is told.
+    const int score = gm && own >= 0 ? gm->SeatScore(own) : 0;
     Log::Info(match_log::Format(
         "[MANIA] LocalScore={0}. Emitting mania-moves-done and showing instant result.", score));
     if (IMatchLink* link = IMatchLink::Current(); link && link->IsOpen())

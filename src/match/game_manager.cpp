@@ -38,6 +38,22 @@ void GameManager::ResetSettings() {
     playerAdvancedDice = {};
     remainingGameTime = -1;
     NamesList = DefaultBotNames();
+    diceSource = nullptr;
+}
+
+namespace {
+
+// The app's one random source, as the rules draw from it.
+class AppRandom : public match_rules::RandomSource {
+public:
+    int UniformInt(int lo, int hi) override { return Random::Global().UniformInt(lo, hi); }
+};
+
+} // namespace
+
+match_rules::RandomSource& GameManager::DiceSource() {
+    static AppRandom app;
+    return diceSource ? *diceSource : app;
 }
 
 namespace {
@@ -191,12 +207,15 @@ bool GameManager::IsLocalHumanSeat(int seat) {
 // ---------------------------------------------------------------- lifecycle
 
 void GameManager::Awake() {
-    // 1. This board's controller, at 60 frames a second, with settings it can play.
+    // This board's controller, at 60 frames a second, with settings it can play and a match
+    // in which every pawn is home.
     gm = this;
     Application::SetTargetFrameRate(60);
     NormaliseSettings();
+    state = match_rules::MatchState{};
+    ReadSettingsIntoState();
 
-    // 2. The shared Mania queue panel and dice picker go to every die.
+    // The shared Mania queue panel and dice picker go to every die.
     std::vector<RollingDice*> dice;
     if (rollingDice) dice.push_back(rollingDice.get());
     for (auto& d : rollingDiceMultiPlay)
@@ -212,23 +231,23 @@ void GameManager::Awake() {
         }
     }
 
-    // 3. Every seat panel says "Waiting..." until the match seats its players.
+    // Every seat panel says "Waiting..." until the match seats its players.
     for (auto& panel : allPlayers) {
         if (!panel) continue;
         if (auto* label = panel->GetComponentInChildren<Text>(true)) label->text = "Waiting...";
     }
 
-    // 4. The Mania queue panel only in Mania.
+    // The Mania queue panel only in Mania.
     if (maniaUI) maniaUI->SetActive(isMania);
 }
 
 void GameManager::Start() {
-    // 1. An online board resumes from the game start the link kept.
+    // An online board resumes from the game start the link kept.
     IMatchLink* link = IMatchLink::Current();
     if (onlineMultiPlay && link && link->HasGameStartData()) link->ApplySyncData();
     if (!onlineMultiPlay) return;
 
-    // 2. Timer match: the clock resumes from the server's time left, or starts full.
+    // Timer match: the clock resumes from the server's time left, or starts full.
     if (onlineMultiPlayTimer) {
         if (remainingGameTime > 0) {
             gameTimer = remainingGameTime;
@@ -238,11 +257,12 @@ void GameManager::Start() {
         } else {
             gameTimer = GameTime * 60;
         }
+        state.matchClock = gameTimer;
         UpdateTimerText();
         return;
     }
 
-    // 3. Tournament: the bots' pawns stand where the league puts them.
+    // Tournament: the bots' pawns stand where the league puts them.
     if (isTournament) PlaceTournamentBots();
 }
 
@@ -264,6 +284,28 @@ void GameManager::PlaceTournamentBots() {
         if (TriggerArea* area = piece->Area()) area->SetEnabled(true);
 }
 
+void GameManager::ReadSettingsIntoState() {
+    state.seatCount = GameType;
+    state.mode.online = onlineMultiPlay;
+    state.mode.bots = playingWithBots;
+    state.mode.onePawn = isOneToken;
+    state.mode.mania = isMania;
+    state.mode.tournament = isTournament;
+    state.mode.timer = onlineMultiPlayTimer;
+    state.turnsLeft = turnCounts;
+}
+
+void GameManager::SetTurn(int seat) {
+    currentTurnIndex = seat;
+    if (seat >= 0 && seat < match_rules::SEATS) state.turn = seat;
+}
+
+PlayerPiece* GameManager::PieceAt(int seat, int pawn) const {
+    const PieceArray* pieces = GetPiecesForTurn(seat);
+    if (!pieces || pawn < 0 || pawn >= static_cast<int>(pieces->size())) return nullptr;
+    return (*pieces)[static_cast<size_t>(pawn)].get();
+}
+
 void GameManager::OnDestroy() {
     if (gm.get() == this) gm.reset();
 }
@@ -273,6 +315,20 @@ void GameManager::Describe(nlohmann::json& out) const {
     out["hasStarted"] = hasStarted;
     out["numOfStepsToMove"] = numOfStepsToMove;
     out["gameEnd"] = gameEnd;
+    // The rules' picture: steps, lives and scores of every seat in play.
+    nlohmann::json seats = nlohmann::json::array();
+    for (int seat = 0; seat < match_rules::SEATS; ++seat) {
+        if (!state.InPlay(seat)) continue;
+        nlohmann::json steps = nlohmann::json::array();
+        for (int pawn = 0; pawn < match_rules::PAWNS; ++pawn)
+            if (state.PawnInPlay(seat, pawn)) steps.push_back(state.steps[seat][pawn]);
+        seats.push_back({{"seat", seat},
+                         {"steps", steps},
+                         {"score", match_rules::Score(state, seat)},
+                         {"lives", state.lives[seat]},
+                         {"exited", state.exited[seat]}});
+    }
+    out["rules"] = {{"turn", state.turn}, {"sixesInRow", state.sixesInRow}, {"seats", seats}};
 }
 
 // ---------------------------------------------------------------- lookups

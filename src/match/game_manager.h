@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
 #include "engine/ui/ui.h"
+#include "match/rules/dice.h"
 #include "match/rules/match_state.h"
 #include "match/rules/score.h"
 
@@ -51,6 +52,10 @@ public:
     static inline bool isAdvancedDice = false;
     static inline std::array<int32_t, 4> playerAdvancedDice{};
     static inline float remainingGameTime = -1;
+    // Where the numbers of a match come from: the app's one random source, unless a test or a
+    // replay hands in another. Every seat's die is drawn from it.
+    static inline match_rules::RandomSource* diceSource = nullptr;
+    static match_rules::RandomSource& DiceSource();
     // Display names for bots: 85 ordinary Indian names.
     static const std::vector<std::string>& DefaultBotNames();
     static inline std::vector<std::string> NamesList = DefaultBotNames();
@@ -87,6 +92,16 @@ public:
     static bool TurnTimerRuns() { return onlineMultiPlay; }
 
     // ---- per-match state ----
+    // The match as the rules see it. Every rule of the board is decided on it (which pawns may
+    // move, where a move ends, captures, the win, scores, lives, exits); the scene objects
+    // show it and animate the events the rules return.
+    match_rules::MatchState state;
+    // The settings that shape the rules (seats, mode) read into the state.
+    void ReadSettingsIntoState();
+    // The seat on turn, on the board and in the state.
+    void SetTurn(int seat);
+    // The scene pawn of a seat's pawn in the state, or null.
+    PlayerPiece* PieceAt(int seat, int pawn) const;
     int32_t currentTurnIndex = 0;
     int32_t numOfStepsToMove = 0;
     int32_t consecutiveSixCount = 0;
@@ -100,6 +115,7 @@ public:
     bool continueCountdown = false;
     float remainingCountdownTime = 0;
     engine::RoutineHandle timerCountdown;
+    // Mirrors of the state's exits, under the names the rest of the game reads.
     bool p1Exited = false, p2Exited = false, p3Exited = false, p4Exited = false;
     bool isPaused = false;
     float pauseStartTime = 0;
@@ -146,9 +162,6 @@ public:
     // Seats out of the match after their last missed-turn life (p1Exited..p4Exited).
     bool SeatExited(int seat) const;
     void SetSeatExited(int seat);
-    static int NextSeatInPlay(int seat);
-    // The next seat in play that has not exited, -1 when every seat has.
-    int NextActiveSeat(int seat) const;
     void updateScore(int seat);
     // The one score of a seat, as the score rule counts it, and the seats in play ranked by it
     // (ties in seat order): what the seat panels, the result panel and the game server show.
@@ -169,8 +182,9 @@ public:
     void ResetCountDown(bool shouldReset);
     void stopCountdown();
     void UpdateTimerText();
-    // The seat panel's hearts: one child per missed-turn life left.
+    // The seat panel's hearts: one child per missed-turn life left in the state.
     engine::SceneObject* HeartsOf(int seat) const;
+    void ShowLives(int seat);
 
     // ---- dice controls ----
     void RefreshDiceControlUI();

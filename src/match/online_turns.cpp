@@ -37,8 +37,9 @@ void GameManager::ChangeTurnRealPlayer(const std::string& userId) {
         return;
     }
     Log::Info(match_log::Format("Found player at index: {0}, GameType: {1}", seat, GameType));
-    currentTurnIndex = seat;
+    SetTurn(seat);
     consecutiveSixCount = 0;
+    state.sixesInRow = 0;
     for (auto& d : rollingDiceMultiPlay)
         if (d) d->diceMaxRoll = 0;
     if (rollingDice) rollingDice->diceMaxRoll = 0;

@@ -1,6 +1,6 @@
-// Captures: a pawn of the moving seat that meets a lone pawn of another colour on an unsafe
-// square sends it home; two pawns of one colour on a square protect each other. Also the look
-// of a capture (blast) and of a square a pawn steps on.
+// Captures as the board shows them: the rules decide that a move captured (a lone pawn of another
+// colour on an unsafe square), and the capture is heard, shown, reported to the game server
+// and walked back home here. Also the look of a capture (blast) and of a square a pawn steps on.
 #include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
@@ -13,44 +13,34 @@
 using namespace engine;
 
 void PlayerPiece::OnTriggerEnter(TriggerArea& other) {
-    // 1. A square: the pawn now knows its ring number.
-    if (other.CompareTag("PathPoint")) {
+    // A square: the pawn now knows its ring number. Who captures whom is the rules' decision at
+    // the end of a walk, not a matter of areas touching.
+    if (other.CompareTag("PathPoint"))
         if (auto* square = other.gameObject().GetComponent<PathPoint>(); square && square->isCommonPoint)
             commonPointNum = square->pathNum;
-        return;
-    }
-    auto* pawn = other.gameObject().GetComponent<PlayerPiece>();
-    if (!pawn) return;
-    // Two pawns of one colour protect each other; the square they share keeps that up to date.
-    if (other.tag() == gameObject().tag) return;
-    // 2. Another colour that can be captured, met by the seat that moves.
-    GameManager* gm = GameManager::gm.get();
-    if (!gm || pawn->cannotKill || moveNow) return;
-    const int mover = GameManager::AgainstRealPlayers() ? lastMovingTurnIndex : gm->currentTurnIndex;
-    if (myTurnIndex != mover) return;
-    Capture(*pawn);
 }
 
 void PlayerPiece::Capture(PlayerPiece& other) {
     GameManager* gm = GameManager::gm.get();
-    // 3. Another roll follows, and the count of sixes starts again.
+    if (!gm) return;
+    // Another roll follows, and the count of sixes starts again.
     killedOne = true;
     PlayMatchSound(MatchSound::Kill, true);
     if (rollingDice) rollingDice->diceMaxRoll = 0;
-    // 4. Online the capture is shown.
+    // Online the capture is shown.
     if (GameManager::onlineMultiPlay) {
         if (bombObject) StartRoutine(spawnBomb());
         gm->ShowKillPlayerInfo(myTurnIndex, other.myTurnIndex);
     }
-    // 5. In Mania the capture is worth the captured pawn's steps.
-    if (GameManager::isMania) killedScore = other.numberOfStepsAlreadyMoved;
-    // 6. Against bots the rest is local.
+    // In Mania the capture is worth the captured pawn's steps, as the rules counted it.
+    if (gm->state.InPlay(myTurnIndex)) killedScore = gm->state.killedScore[myTurnIndex][PawnIndex()];
+    // Against bots the rest is local.
     if (GameManager::playingWithBots) {
         other.StartKillGoti();
         Log::Info("Bot Killed");
         return;
     }
-    // 7. Against real players the local player's capture is reported, with its victim.
+    // Against real players the local player's capture is reported, with its victim.
     Log::Info(match_log::Format(
         "[KILL-ONLINE] {0} (turnIdx={1}) killed {2} (turnIdx={3}). Calling killGoti() locally.",
         gameObject().name, myTurnIndex, other.gameObject().name, other.myTurnIndex));
@@ -85,18 +75,21 @@ void PlayerPiece::StartKillGoti() {
 }
 
 Routine PlayerPiece::killGoti() {
-    // 1. Once at a time.
+    // Once at a time.
     if (isBeingKilled) {
         Log::Warning("[KILL] " + gameObject().name + ": killGoti() BLOCKED \u2014 already being killed.");
         co_return;
     }
     isBeingKilled = true;
+    // In the rules the pawn is home at once; the board shows it walking back.
+    if (GameManager* gm = GameManager::gm.get(); gm && gm->state.InPlay(myTurnIndex))
+        gm->state.steps[myTurnIndex][PawnIndex()] = 0;
     Log::Info(match_log::Format("[KILL] {0}: killGoti() called! inHome={1}, steps={2}, initPos={3}",
                                 gameObject().name, inHome, numberOfStepsAlreadyMoved, initPosition));
     if (TriggerArea* area = Area()) area->SetEnabled(false);
     PlayMatchSound(MatchSound::Kill, true);
 
-    // 2.-3. A moment, then back along the route, square by square.
+    // A moment, then back along the route, square by square.
     co_await Wait(0.2);
     const auto* route = Route();
     const int s = numberOfStepsAlreadyMoved;
@@ -108,7 +101,7 @@ Routine PlayerPiece::killGoti() {
         }
     }
 
-    // 4. Home again.
+    // Home again.
     gameObject().SetLocalPosition(initPosition);
     gameObject().SetLocalScale(1.0f);
     beforeAnimationScale = {1, 1, 1};

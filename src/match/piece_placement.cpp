@@ -7,16 +7,23 @@
 #include "match/path_point.h"
 #include "match/player_piece.h"
 
+#include <algorithm>
+
 using namespace engine;
 
 void PlayerPiece::MovePawnsInstant(int pawnColor, int absoluteStep) {
-    // 1. No offer, no contacts while the pawn is placed.
+    // The rules hold the pawn where it is put; the rest shows it there.
+    GameManager* gm = GameManager::gm.get();
+    if (gm && gm->state.InPlay(myTurnIndex))
+        gm->state.steps[myTurnIndex][PawnIndex()] =
+            absoluteStep < 2 ? 0 : std::min(absoluteStep - 1, match_rules::WIN_STEPS);
+    // No offer, no contacts while the pawn is placed.
     MakeMoveStop();
     TriggerArea* area = Area();
     if (area) area->SetEnabled(false);
     if (liftMotion) liftMotion->gameObject().SetLocalPosition({0, 0});
 
-    // 2. Home.
+    // Home.
     if (absoluteStep < 2) {
         Log::Info(match_log::Format("[SYNC] Target step is {0}, moving to home base.", absoluteStep));
         gameObject().SetLocalPosition(initPosition);
@@ -28,7 +35,7 @@ void PlayerPiece::MovePawnsInstant(int pawnColor, int absoluteStep) {
         return;
     }
 
-    // 3.-4. The square of the route, taken off the ring square the pawn was on.
+    // The square of the route, taken off the ring square the pawn was on.
     inHome = false;
     const auto* route = pathsParent ? pathsParent->RouteOfOnlineSeat(pawnColor) : nullptr;
     const int index = absoluteStep - 2;
@@ -45,15 +52,15 @@ void PlayerPiece::MovePawnsInstant(int pawnColor, int absoluteStep) {
         PlayMatchSound(MatchSound::Pawn, true);
     }
 
-    // 5. It stands there, safe or not, with its steps.
+    // It stands there, safe or not, with its steps.
     if (square)
         gameObject().SetPosition(target);
     else
         gameObject().SetLocalPosition(target);
     cannotKill = square && square->isSafeSpot;
     inWin = square && square->isWinSpot;
-    numberOfStepsAlreadyMoved = absoluteStep - 1;
-    if (GameManager* gm = GameManager::gm.get()) gm->updateScore(myTurnIndex);
+    numberOfStepsAlreadyMoved = std::min(absoluteStep - 1, match_rules::WIN_STEPS);
+    if (gm) gm->updateScore(myTurnIndex);
     if (area) area->SetEnabled(true);
     isServerMoveInProgress = false;
 }

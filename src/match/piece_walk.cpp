@@ -9,6 +9,7 @@
 #include "match/path_point.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/moves.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,20 +33,6 @@ std::string Upper(std::string s) {
 
 } // namespace
 
-bool PlayerPiece::PredictCapture(int steps) const {
-    // The square the walk ends on, by the pawn's own route: the ring wraps at 52 and a walk
-    // that turns into the home column captures nobody.
-    if (commonPointNum < 0) return false;
-    const auto* route = Route();
-    const int target = numberOfStepsAlreadyMoved + steps - 1;
-    if (!route || target < 0 || target >= static_cast<int>(route->size())) return false;
-    const PathPoint* square = (*route)[static_cast<size_t>(target)].get();
-    if (!square || !square->isCommonPoint || square->isSafeSpot || square->multipleObjects.size() != 1)
-        return false;
-    const PlayerPiece* other = square->multipleObjects[0].get();
-    return other && !other->cannotKill && other->gameObject().tag != gameObject().tag;
-}
-
 void PlayerPiece::StepVisual() {
     if (!liftMotion) return;
     liftMotion->SetEnabled(true);
@@ -55,9 +42,8 @@ void PlayerPiece::StepVisual() {
 Routine PlayerPiece::MoveSteps(bool bot) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) co_return;
-    // 1. The offer ends and the walk begins. The flag falls with the routine, also when the
-    //    walk is cut short.
-    ++walksStarted;
+    // The offer ends and the walk begins. The flag falls with the routine, also when the walk
+    // is cut short.
     walking_ = true;
     struct WalkEnds {
         PlayerPiece* pawn;
@@ -65,29 +51,40 @@ Routine PlayerPiece::MoveSteps(bool bot) {
     } walkEnds{this};
     MakeMoveStop();
     if (TriggerArea* area = Area()) area->SetEnabled(false);
-    numOfStepsToMove = gm->numOfStepsToMove;
-    const int n = numOfStepsToMove;
-    const int s = numberOfStepsAlreadyMoved;
     const auto* route = Route();
     if (!route) {
         Log::Error("[MOVE] No route for " + gameObject().name);
         if (TriggerArea* area = Area()) area->SetEnabled(true);
         co_return;
     }
+
+    // The rules make the move; the walk shows it square by square.
+    const int seat = myTurnIndex;
+    const int pawn = PawnIndex();
+    const bool wasHome = inHome;
+    const match_rules::MoveEvents move = match_rules::ApplyMove(
+        gm->state, seat, pawn, rolledNumber_, bot ? match_rules::Mover::Bot : match_rules::Mover::Player);
+    if (move.walked.empty()) {
+        Log::Error(match_log::Format("[MOVE] {0} cannot move {1} from step {2}.", gameObject().name,
+                                     rolledNumber_, numberOfStepsAlreadyMoved));
+        if (TriggerArea* area = Area()) area->SetEnabled(true);
+        co_return;
+    }
+    numOfStepsToMove = static_cast<int>(move.walked.size());
     const bool online = GameManager::onlineMultiPlay;
     // Offline, a pawn leaving home steps straight onto the board.
-    const bool plainExit = !online && !bot && inHome;
+    const bool plainExit = !online && !bot && wasHome;
     Engine& e = gameObject().engine();
+    if (online && !move.captures.empty()) {
+        killedOne = true;
+        if (SceneObject* home = Home()) home->SetAsLastSibling();
+    }
 
-    // 2. Square by square.
-    for (int i = s; i < s + n && i < static_cast<int>(route->size()); ++i) {
+    for (const int i : move.walked) {
+        if (i < 0 || i >= static_cast<int>(route->size())) break;
         PathPoint* square = (*route)[static_cast<size_t>(i)].get();
         if (!square) continue;
-        const bool lastTile = i == s + n - 1;
-        if (online && PredictCapture(n)) {
-            killedOne = true;
-            if (SceneObject* home = Home()) home->SetAsLastSibling();
-        }
+        const bool lastTile = i == move.walked.back();
         SceneObject* footstep = nullptr;
         if (!plainExit && ghostSteps) {
             footstep = e.Instantiate(ghostSteps.get(), ghostParent ? ghostParent.get() : nullptr);
@@ -97,8 +94,6 @@ Routine PlayerPiece::MoveSteps(bool bot) {
             }
         }
         gameObject().SetPosition(square->gameObject().Position());
-        gameObject().SetLocalScale(1.2f);
-        gameObject().SetLocalScale(1.0f);
         StepVisual();
         if (online && (bot || (myTurnIndex == 0 && gm->currentTurnIndex == 0)))
             tileAnimation(square, lastTile && !square->isSafeSpot && killedOne, lastTile);
@@ -111,7 +106,7 @@ Routine PlayerPiece::MoveSteps(bool bot) {
         }
         if (square->isSafeSpot) {
             cannotKill = true;
-        } else if (square->isWinSpot) {
+        } else if (lastTile && move.reachedWin) {
             // The pawn is home; the walk ends here when that won the match.
             inWin = true;
             if (bot) {
@@ -142,11 +137,14 @@ Routine PlayerPiece::MoveSteps(bool bot) {
         if (!gm) co_return;
     }
 
-    // 3. The pawn stands where it stopped and meets what is there.
-    numberOfStepsAlreadyMoved = std::min(s + n, BoardLayout::ROUTE_LENGTH);
-    inHome = false;
+    // The pawn stands where the rules put it, and what it captured there goes home.
+    numberOfStepsAlreadyMoved = gm->state.Steps(seat, pawn);
+    inHome = numberOfStepsAlreadyMoved == 0;
+    if (const int ring = gm->state.Ring(seat, pawn); ring >= 0) commonPointNum = ring;
     gm->updateScore(myTurnIndex);
     if (TriggerArea* area = Area()) area->SetEnabled(true);
+    for (const match_rules::Capture& c : move.captures)
+        if (PlayerPiece* victim = gm->PieceAt(c.seat, c.pawn)) Capture(*victim);
     co_await Wait(0.1);
     walking_ = false;
     EndOfMove(bot);
@@ -188,7 +186,7 @@ void PlayerPiece::EndOfMove(bool bot) {
 }
 
 void PlayerPiece::GrantAnotherRoll() {
-    if (killedOne || inWin) rollingDice->isNextTurnBonus = true;
+    if (killedOne || inWin) rollingDice->MarkNextMoveBonus();
     rollingDice->canTurnAgain();
     killedOne = false;
 }

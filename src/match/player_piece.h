@@ -40,8 +40,6 @@ public:
     // Shared by all pawns.
     static inline int lastMovingTurnIndex = -1;
     static inline bool isServerMoveInProgress = false;
-    // Walks begun on this device since start: part of the benchmark's signature of the rules.
-    static inline long long walksStarted = 0;
 
     // ---- scene references of the look ----
     engine::Ref<engine::Animator> liftMotion;     // the preset motion of an offered pawn
@@ -70,8 +68,6 @@ public:
 
     // ---- bots ----
     void MakeMoveBot(int colorPath);
-    // A walk of `steps` from here ends on a lone capturable pawn of another colour.
-    bool PredictCapture(int steps) const;
 
     // ---- captures and effects ----
     engine::Routine killGoti();

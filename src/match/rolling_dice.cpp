@@ -8,6 +8,8 @@
 #include "match/match_log.h"
 #include "match/match_sounds.h"
 #include "match/player_piece.h"
+#include "match/rules/dice.h"
+#include "match/rules/moves.h"
 
 #include <algorithm>
 #include <cctype>
@@ -113,7 +115,7 @@ std::vector<PlayerPiece*> RollingDice::PiecesOfSeat(int seat) const {
 // ---------------------------------------------------------------- the local player's roll
 
 int RollingDice::DrawNumber() {
-    return Random::Global().UniformInt(1, 6);
+    return match_rules::RollDie(GameManager::DiceSource());
 }
 
 bool RollingDice::SeatPawnsStill(int seat) const {
@@ -314,14 +316,16 @@ void RollingDice::PassTurnAfterEmptyRoll() {
 std::vector<PlayerPiece*> RollingDice::OfferMovablePieces(const std::vector<PlayerPiece*>& pieces, int n,
                                                           bool showMarker) {
     std::vector<PlayerPiece*> movable;
-    // 1. The third six in a row of a turn moves nothing.
+    GameManager* gm = GameManager::gm.get();
     if (n == 6) ++diceMaxRoll;
-    if (diceMaxRoll >= 3) return movable;
-    // 2. A shown pawn may move when it is at home (any number brings it out) or the number
-    //    keeps it within its route.
-    for (PlayerPiece* p : pieces) {
-        if (!p || !p->gameObject().activeInHierarchy() || !p->IsStill()) continue;
-        if (!p->inHome && p->numberOfStepsAlreadyMoved + n > BoardLayout::ROUTE_LENGTH) continue;
+    if (!gm || pieces.empty()) return movable;
+    // The rules say which pawns the number lets move (none on the turn's third six); the board
+    // offers those that are shown and stand still.
+    const int seat = pieces.front()->myTurnIndex;
+    for (const int pawn : match_rules::MovablePawns(gm->state, seat, n)) {
+        PlayerPiece* p = gm->PieceAt(seat, pawn);
+        if (!p || std::find(pieces.begin(), pieces.end(), p) == pieces.end()) continue;
+        if (!p->gameObject().activeInHierarchy() || !p->IsStill()) continue;
         p->Offer(showMarker);
         movable.push_back(p);
     }

@@ -85,7 +85,13 @@ public:
     static PlayerPiece* GetSmartBotPawn(const std::vector<PlayerPiece*>& movablePieces, int diceNumber);
 
     // ---- Mania queue and picker ----
+    // The queue is the rules' (the state's queue of this die's seat); the members above mirror
+    // it for the panel and the log.
     void InitializeManiaQueue();
+    int QueueSeat() const;
+    void MirrorManiaQueue();
+    // After a capture or a pawn home the next Mania number is free.
+    void MarkNextMoveBonus();
     int PeekNextDice() const;
     int ConsumeNextDice();
     void UpdateQueueUI();

@@ -9,6 +9,7 @@
 #include "match/match_screen_link.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/turns.h"
 
 #include <algorithm>
 
@@ -19,14 +20,6 @@ namespace {
 // A seat with no name yet reads as waiting for its player.
 std::string OrWaiting(const std::string& name) {
     return name.empty() ? "Waiting..." : name;
-}
-
-// The draw counts seats in play, so that a two-seat match (seats 0 and 2) gives either seat the
-// first turn with equal chance.
-int NthSeatInPlay(int n) {
-    for (int seat = 0; seat < 4; ++seat)
-        if (GameManager::SeatInPlay(seat) && n-- == 0) return seat;
-    return 0;
 }
 
 // The local player's name when nobody gave one, the same on every board.
@@ -50,19 +43,20 @@ std::string NameAt(size_t i) {
 } // namespace
 
 void GameManager::startGame() {
-    // 1. Once per board scene.
+    // Once per board scene, with the settings the match was handed.
     if (hasStarted) return;
     hasStarted = true;
+    ReadSettingsIntoState();
     if (!rollingDice) Log::Error("GameManager.startGame: rollingDice is NULL!");
     if (allPlayers.empty())
         Log::Error("GameManager.startGame: allPlayers is NULL!");
     else
         Log::Info(match_log::Format("GameManager.startGame: allPlayers.Length = {0}", allPlayers.size()));
 
-    // 2. Against real players, the first resynchronisation gets 2 s before it is taken as done.
+    // Against real players, the first resynchronisation gets 2 s before it is taken as done.
     if (AgainstRealPlayers() && IMatchLink::Current()) StartRoutine(EnsureSyncCompleted());
 
-    // 3. Names for every seat when nobody gave any.
+    // Names for every seat when nobody gave any.
     const bool passAndPlay = !onlineMultiPlay && !playingWithBots;
     const bool namesGiven = !playerNames.empty();
     if (playerNames.empty()) {
@@ -74,7 +68,7 @@ void GameManager::startGame() {
                                                                          : "Bot " + std::to_string(i));
     }
 
-    // 4. One-pawn mode: only pawn 0 of each colour takes part.
+    // One-pawn mode: only pawn 0 of each colour takes part.
     if (isOneToken) {
         for (int seat = 0; seat < 4; ++seat) {
             const PieceArray* pieces = GetPiecesForTurn(seat);
@@ -84,11 +78,8 @@ void GameManager::startGame() {
         }
     }
 
-    // 5. Matches without bots: the turn timer is made ready but does not run, and small
-    //    matches label their two or three seats.
+    // Matches without bots: small matches label their two or three seats.
     if (!playingWithBots) {
-        timerCountdown = StartRoutine(StartCountdown());
-        StopRoutine(timerCountdown);
         if (GameType == 2) {
             SetSeatName(0, NameAt(0).empty() ? DEFAULT_PLAYER_NAME : NameAt(0));
             if (!passAndPlay)
@@ -100,53 +91,56 @@ void GameManager::startGame() {
         }
     }
 
-    // 6. The first turn: a random seat offline (the turn change moves on from it), the local
-    //    player against bots, and the server's choice against real players.
-    const int lastSeat = GameType == 4 ? 3 : GameType == 3 ? 2 : 1;
-    const int drawn = Random::Global().UniformInt(0, lastSeat);
+    // The first turn: a random seat offline (the turn change moves on from it), the local
+    // player against bots, and the server's choice against real players. The draw is made in
+    // every mode, so that a seeded match draws the same numbers whatever it is.
+    const int drawn = match_rules::FirstTurn(state, DiceSource());
     if (!onlineMultiPlay)
-        currentTurnIndex = NthSeatInPlay(drawn);
+        SetTurn(drawn);
     else if (playingWithBots)
-        currentTurnIndex = -1;
+        SetTurn(-1);
 
-    // 7. Seats: names, ids and avatars.
+    // Seats: names, ids and avatars.
     SetUpSeats(GameType, namesGiven);
 
-    // 8. The match clock counts from here.
+    // The match clock counts from here.
     isCountingDown = true;
+    state.clockRunning = true;
 
-    // 9. Mania: every die draws its queue.
+    // Mania: every die that rolls on this board draws its seat's queue (offline that is the
+    // shared die alone).
     if (isMania) {
-        if (!onlineMultiPlay && rollingDice) rollingDice->InitializeManiaQueue();
-        for (auto& d : rollingDiceMultiPlay)
-            if (d) d->InitializeManiaQueue();
+        if (!onlineMultiPlay && rollingDice)
+            rollingDice->InitializeManiaQueue();
+        else
+            for (auto& d : rollingDiceMultiPlay)
+                if (d) d->InitializeManiaQueue();
     }
 
-    // 10. The first turn change, unless the server runs the turns.
+    // The first turn change, unless the server runs the turns.
     if (!onlineMultiPlay || playingWithBots)
         changeTurn();
     else
         Log::Info("startGame: Skipping changeTurn() \u2014 server manages turns in online multiplayer mode.");
 
-    // 11.-13. Timer, dice controls and the Mania panel.
     // The first turn already started its run; a second one would outlive it and take a life
     // from whoever is on turn when it runs out.
     if (onlineMultiPlayTimer && TurnTimerRuns() && !timerCountdown.IsRunning()) ResetCountDown(true);
     if (isAdvancedDice) RefreshDiceControlUI();
     if (isMania && maniaUI && !maniaUI->activeSelf()) maniaUI->SetActive(true);
 
-    // 14. Against bots the board is ready now.
+    // Against bots the board is ready now.
     IMatchScreen* screen = IMatchScreen::Current();
     if (playingWithBots && screen) screen->HideLoadingPanel();
 
-    // 15. A server turn that came before the start.
+    // A server turn that came before the start.
     if (!pendingTurnUserId.empty()) {
         const std::string id = pendingTurnUserId;
         pendingTurnUserId.clear();
         ChangeTurnRealPlayer(id);
     }
 
-    // 16. Against real players the board is ready too.
+    // Against real players the board is ready too.
     if (AgainstRealPlayers()) {
         if (screen) screen->HideLoadingPanel();
         Log::Info("startGame: Loading panel hidden \u2014 online multiplayer game ready.");

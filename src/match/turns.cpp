@@ -3,6 +3,7 @@
 // The device passes the turn in pass-and-play and against bots; against real players the game
 // server does. Seats that have run out of missed-turn lives stay out of the rotation, and a
 // tournament only ever gives the die to the local player, one counted turn at a time.
+#include "match/rules/turns.h"
 #include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
@@ -10,60 +11,19 @@
 #include "match/match_sounds.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/moves.h"
 
 using namespace engine;
 
 bool GameManager::SeatExited(int seat) const {
-    switch (seat) {
-    case 0:
-        return p1Exited;
-    case 1:
-        return p2Exited;
-    case 2:
-        return p3Exited;
-    case 3:
-        return p4Exited;
-    default:
-        return false;
-    }
+    return seat >= 0 && seat < match_rules::SEATS && state.exited[static_cast<size_t>(seat)];
 }
 
 void GameManager::SetSeatExited(int seat) {
-    switch (seat) {
-    case 0:
-        p1Exited = true;
-        break;
-    case 1:
-        p2Exited = true;
-        break;
-    case 2:
-        p3Exited = true;
-        break;
-    case 3:
-        p4Exited = true;
-        break;
-    default:
-        break;
-    }
-}
-
-// The seat in play that follows `seat` in turn order (0 -> 1 -> 2 -> 3 -> 0 among the seats
-// in play), whether or not it has exited.
-int GameManager::NextSeatInPlay(int seat) {
-    for (int i = 1; i <= 4; ++i) {
-        const int s = ((seat + i) % 4 + 4) % 4;
-        if (SeatInPlay(s)) return s;
-    }
-    return 0;
-}
-
-int GameManager::NextActiveSeat(int seat) const {
-    int s = NextSeatInPlay(seat);
-    for (int tries = 0; tries < 4; ++tries) {
-        if (!SeatExited(s)) return s;
-        s = NextSeatInPlay(s);
-    }
-    return -1;
+    if (seat < 0 || seat >= match_rules::SEATS) return;
+    state.exited[static_cast<size_t>(seat)] = true;
+    bool* mirrors[match_rules::SEATS] = {&p1Exited, &p2Exited, &p3Exited, &p4Exited};
+    *mirrors[seat] = true;
 }
 
 void GameManager::changeTurn() {
@@ -77,7 +37,7 @@ void GameManager::changeTurn() {
         return;
     }
 
-    // 1. A new turn counts its sixes from zero.
+    // A new turn counts its sixes from zero.
     if (onlineMultiPlay) {
         for (auto& d : rollingDiceMultiPlay) {
             if (!d) continue;
@@ -88,12 +48,13 @@ void GameManager::changeTurn() {
         rollingDice->diceMaxRoll = 0;
     }
     consecutiveSixCount = 0;
+    match_rules::EndTurn(state);
     const int previous = currentTurnIndex;
 
-    // 2. Pass-and-play: the shared die goes to the next seat in play.
+    // Pass-and-play: the shared die goes to the next seat in play.
     if (!playingWithBots) {
-        const int seat = NextSeatInPlay(previous);
-        currentTurnIndex = seat;
+        const int seat = match_rules::NextSeatInPlay(state, previous);
+        SetTurn(seat);
         PlayMatchSound(MatchSound::Turn);
         if (!onlineMultiPlay && rollingDice) {
             PlaceSharedDie(seat);
@@ -103,7 +64,7 @@ void GameManager::changeTurn() {
         }
         if (RollingDice* die = DiceOfSeat(seat)) die->canTurnAgain();
     } else if (!gameEnd) {
-        // 3. Against bots: the local player's turn after the last bot seat, a tournament's
+        // Against bots: the local player's turn after the last bot seat, a tournament's
         //    counted turns, and seats out of lives skipped.
         if (onlineMultiPlay && previous + 1 == 0) {
             Log::Info("changeTurn: Player's turn (index 0), enabling dice for bot play mode");
@@ -111,24 +72,26 @@ void GameManager::changeTurn() {
             return;
         }
         if (onlineMultiPlay && isTournament) {
-            if (!p1Exited) {
+            // Only the local player rolls in a tournament; each of its turns is counted.
+            const match_rules::TournamentTurnEvents t = match_rules::EndTournamentTurn(state);
+            turnCounts = state.turnsLeft;
+            IMatchScreen* screen = IMatchScreen::Current();
+            if (t.counted) {
                 PlayMatchSound(MatchSound::Turn);
-                --turnCounts;
-                IMatchScreen* screen = IMatchScreen::Current();
                 if (screen) screen->UpdateTurnsCount();
-                if (turnCounts <= 0) {
-                    if (screen) screen->GameOverTakeToLeaderBoard();
-                    return;
-                }
-                currentTurnIndex = 0;
+            }
+            if (t.over) {
+                if (screen) screen->GameOverTakeToLeaderBoard();
+                return;
+            }
+            SetTurn(0);
+            if (t.seatZeroRolls) {
                 if (rollingDice) rollingDice->canTurnAgain();
                 if (RollingDice* die = DiceOfSeat(0)) die->canTurnAgain();
                 handyAnimationTurnOnOff(true);
-            } else {
-                currentTurnIndex = 0;
             }
         } else {
-            const int seat = NextActiveSeat(previous);
+            const int seat = match_rules::NextActiveSeat(state, previous);
             if (seat < 0) {
                 Log::Info("changeTurn: every seat has exited; no roll is started.");
             } else if (seat == 0) {
@@ -136,7 +99,7 @@ void GameManager::changeTurn() {
                     Log::Info("changeTurn: Player's turn (index 0), enabling dice for bot play mode");
                 GiveLocalPlayerTheDie();
             } else {
-                currentTurnIndex = seat;
+                SetTurn(seat);
                 if (!onlineMultiPlay) PlaceSharedDie(seat);
                 if (onlineMultiPlay) ResetCountDown(true);
                 if (RollingDice* die = DiceOfSeat(seat))
@@ -145,13 +108,13 @@ void GameManager::changeTurn() {
         }
     }
 
-    // 4. Offline, the panel of the seat on turn lights up.
+    // Offline, the panel of the seat on turn lights up.
     if (!onlineMultiPlay) MarkTurnOnPanels();
     RefreshDiceControlUI();
 }
 
 void GameManager::GiveLocalPlayerTheDie() {
-    currentTurnIndex = 0;
+    SetTurn(0);
     PlayMatchSound(MatchSound::Turn);
     if (!onlineMultiPlay) PlaceSharedDie(0);
     if (RollingDice* die = DiceOfSeat(0)) die->canTurnAgain();
@@ -177,37 +140,12 @@ void GameManager::handyAnimationTurnOnOff(bool check) {
     handyAnimation->SetActive(check);
 }
 
-namespace {
-
-// The rules' picture of the board as the pawns stand.
-match_rules::MatchState StateOfPieces(const GameManager& gm) {
-    match_rules::Mode mode;
-    mode.online = GameManager::onlineMultiPlay;
-    mode.bots = GameManager::playingWithBots;
-    mode.onePawn = GameManager::isOneToken;
-    mode.mania = GameManager::isMania;
-    match_rules::MatchState s = match_rules::NewMatch(GameManager::GameType, mode);
-    for (int seat = 0; seat < match_rules::SEATS; ++seat) {
-        const PieceArray* pieces = gm.GetPiecesForTurn(seat);
-        if (!pieces) continue;
-        for (size_t k = 0; k < pieces->size(); ++k)
-            if (const PlayerPiece* p = (*pieces)[k].get()) {
-                s.steps[seat][k] = p->numberOfStepsAlreadyMoved;
-                s.killedScore[seat][k] = p->killedScore;
-            }
-    }
-    return s;
-}
-
-} // namespace
-
 int GameManager::SeatScore(int seat) const {
-    if (seat < 0 || seat >= match_rules::SEATS) return 0;
-    return match_rules::Score(StateOfPieces(*this), seat);
+    return match_rules::Score(state, seat);
 }
 
 std::vector<match_rules::Ranked> GameManager::Ranking() const {
-    return match_rules::Rank(StateOfPieces(*this));
+    return match_rules::Rank(state);
 }
 
 void GameManager::updateScore(int seat) {
@@ -218,29 +156,17 @@ void GameManager::updateScore(int seat) {
 
 bool GameManager::checkWinner(const std::vector<PlayerPiece*>& pieces) {
     Log::Info(match_log::Format("[WIN_CHECK] isOneToken: {0}, pieces count: {1}", isOneToken, pieces.size()));
-    bool anyHome = false;
-    bool won = false;
+    // The rules decide; the pawns given name the seat and are listed as the board shows them.
+    int winner = -1;
     for (PlayerPiece* piece : pieces) {
         if (!piece) continue;
-        if (isOneToken && !piece->gameObject().activeSelf()) continue;
-        if (!piece->inWin) {
-            if (isOneToken) continue;
-            return false;
-        }
-        Log::Info("[WIN_CHECK] Piece '" + piece->gameObject().name + "' is in win spot!");
-        anyHome = true;
-        if (isOneToken) {
-            won = true;
-            break;
-        }
+        winner = piece->myTurnIndex;
+        if (state.InPlay(winner) && state.AtWin(winner, piece->PawnIndex()))
+            Log::Info("[WIN_CHECK] Piece '" + piece->gameObject().name + "' is in win spot!");
     }
-    if (!isOneToken) won = anyHome;
-    if (!won) return false;
+    if (winner < 0 || !match_rules::HasWon(state, winner)) return false;
     Log::Info("[WIN_CHECK] VICTORY DETECTED!");
     // Confetti celebrates a person at this device winning, not the player's loss to a bot.
-    int winner = -1;
-    for (PlayerPiece* piece : pieces)
-        if (piece) winner = piece->myTurnIndex;
     if (confettiAtWin && IsLocalHumanSeat(winner)) {
         confettiAtWin->gameObject().SetActive(true);
         confettiAtWin->Play("confetti");

@@ -90,10 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BotAndRules : public Agreement {};
 
-// The board's bot takes a pawn that captures first (its roll step), then its pawn choice.
+// The board's bot: the pawn it picks among those its die offered.
 PlayerPiece* BoardBotChoice(const std::vector<PlayerPiece*>& movable, int die) {
-    for (PlayerPiece* p : movable)
-        if (p->commonPointNum >= 0 && p->PredictCapture(die)) return p;
     return RollingDice::GetSmartBotPawn(movable, die);
 }
 

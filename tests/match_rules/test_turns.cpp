@@ -108,3 +108,50 @@ TEST(ScriptedSource, GivesItsNumbersInOrder) {
     EXPECT_EQ(source.Left(), 0u);
     EXPECT_EQ(match_rules::RollDie(source), 6);
 }
+
+namespace {
+
+struct TournamentCase {
+    const char* name;
+    bool tournament;
+    bool seatZeroExited;
+    int turnsLeft;
+    int turn; // on turn when the turn ends
+    match_rules::TournamentTurnEvents events;
+    int turnsLeftAfter;
+    int turnAfter;
+};
+
+RUVI_CASE_PRINTS_NAME(TournamentCase)
+
+class TournamentTurnTest : public testing::TestWithParam<TournamentCase> {};
+
+TEST_P(TournamentTurnTest, OnlySeatZeroPlaysAndPaysATurnEachTime) {
+    const TournamentCase& c = GetParam();
+    match_rules::MatchState s = Position(4, {}, {.online = true, .bots = true, .tournament = c.tournament});
+    s.exited[0] = c.seatZeroExited;
+    s.turnsLeft = c.turnsLeft;
+    s.turn = c.turn;
+    s.sixesInRow = 2;
+    const match_rules::TournamentTurnEvents ev = match_rules::EndTournamentTurn(s);
+    EXPECT_EQ(ev.counted, c.events.counted);
+    EXPECT_EQ(ev.over, c.events.over);
+    EXPECT_EQ(ev.seatZeroRolls, c.events.seatZeroRolls);
+    EXPECT_EQ(s.turnsLeft, c.turnsLeftAfter);
+    EXPECT_EQ(s.turn, c.turnAfter);
+    EXPECT_EQ(s.sixesInRow, c.tournament ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TournamentTurnTest,
+    testing::Values(
+        TournamentCase{"TurnsLeftGoOn", true, false, 3, 0, {.counted = true, .seatZeroRolls = true}, 2, 0},
+        TournamentCase{"LastTurnEndsIt", true, false, 1, 0, {.counted = true, .over = true}, 0, 0},
+        TournamentCase{"NoTurnsLeftEndsAtOnce", true, false, 0, 0, {.counted = true, .over = true}, -1, 0},
+        TournamentCase{
+            "TheTurnComesBackToSeatZero", true, false, 2, 3, {.counted = true, .seatZeroRolls = true}, 1, 0},
+        TournamentCase{"ExitedSeatZeroPaysNothing", true, true, 1, 2, {}, 1, 0},
+        TournamentCase{"OutsideATournamentNothingChanges", false, false, 1, 2, {}, 1, 2}),
+    CaseName{});
+
+} // namespace

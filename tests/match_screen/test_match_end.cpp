@@ -271,10 +271,9 @@ TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
         GameManager::DistributedPrize = {2, 0, 0, 0};
         StartMatch();
         Place(c.home == 0 ? 2 : 0, 0, 20);
-        Pawn(2, 0)->killedScore = c.redCaptures;
-        // The pawn's last step leaves it on the win square and the board checks for a winner.
-        Place(c.home, 0, 56);
-        Pawn(c.home, 0)->inWin = true;
+        gm().state.killedScore[2][0] = c.redCaptures;
+        // The pawn stands on the win square and the board checks for a winner.
+        Place(c.home, 0, 57);
         ASSERT_TRUE(gm().checkWinner({Pawn(c.home, 0)})) << c.name;
         eng->Step(1.1);
         ASSERT_TRUE(ui().GameOverPanel->activeSelf()) << c.name;

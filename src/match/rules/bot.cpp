@@ -28,11 +28,16 @@ bool Captures(const MatchState& state, int seat, int pawn, int die) {
 
 } // namespace
 
+int BotCapturingPawn(const MatchState& state, int seat, int die, const std::vector<int>& movable) {
+    for (int pawn : movable)
+        if (state.steps[seat][pawn] > 0 && Captures(state, seat, pawn, die)) return pawn;
+    return -1;
+}
+
 int BotPawnChoice(const MatchState& state, int seat, int die, const std::vector<int>& movable) {
     if (movable.empty()) return -1;
     auto onRoute = [&](int pawn) { return state.steps[seat][pawn] > 0; };
-    for (int pawn : movable)
-        if (onRoute(pawn) && Captures(state, seat, pawn, die)) return pawn;
+    if (const int capturing = BotCapturingPawn(state, seat, die, movable); capturing >= 0) return capturing;
     if (movable.size() == 1) return movable.front();
     for (int pawn : movable)
         if (onRoute(pawn) && state.steps[seat][pawn] + die == WIN_STEPS) return pawn;

@@ -13,4 +13,8 @@ namespace match_rules {
 // along; the first movable pawn. -1 when nothing is movable.
 int BotPawnChoice(const MatchState& state, int seat, int die, const std::vector<int>& movable);
 
+// The first rule alone: the first movable pawn whose stop square holds one lone pawn of another
+// seat, or -1. A bot moves such a pawn at once, without a moment to think.
+int BotCapturingPawn(const MatchState& state, int seat, int die, const std::vector<int>& movable);
+
 } // namespace match_rules

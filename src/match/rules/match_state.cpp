@@ -1,6 +1,35 @@
 #include "match/rules/match_state.h"
 
+#include <algorithm>
+
 namespace match_rules {
+
+namespace {
+
+bool IsDie(int n) {
+    return n >= 1 && n <= 6;
+}
+
+bool QueueReachable(const MatchState& s, int seat) {
+    const ManiaQueue& q = s.maniaQueue[seat];
+    if (!s.mode.mania || !s.InPlay(seat))
+        return q.numbers.empty() && q.next == 0 && q.movesRemaining == MANIA_MOVES && !q.nextIsBonus &&
+               q.used.empty();
+    if (!q.numbers.empty() && q.numbers.size() != MANIA_QUEUE_LENGTH) return false;
+    if (q.next < 0 || q.next > static_cast<int>(q.numbers.size())) return false;
+    if (q.movesRemaining < 0 || q.movesRemaining > MANIA_MOVES) return false;
+    if (!std::all_of(q.numbers.begin(), q.numbers.end(), IsDie) ||
+        !std::all_of(q.used.begin(), q.used.end(), IsDie))
+        return false;
+    // Every queued number taken is in the history (chosen ones come in between), and a six
+    // never counts, so the counted moves are at most the other numbers used.
+    const int used = static_cast<int>(q.used.size());
+    const int notSix =
+        static_cast<int>(std::count_if(q.used.begin(), q.used.end(), [](int n) { return n != 6; }));
+    return q.next <= used && MANIA_MOVES - q.movesRemaining <= notSix;
+}
+
+} // namespace
 
 bool IsReachable(const MatchState& s) {
     if (s.seatCount < 2 || s.seatCount > 4) return false;
@@ -18,7 +47,13 @@ bool IsReachable(const MatchState& s) {
             // A captured pawn stood on the ring, so it had at most RING_PART steps.
             if (killed < 0 || killed > BoardLayout::RING_PART || (!s.mode.mania && killed != 0)) return false;
         }
+        if (!QueueReachable(s, seat)) return false;
     }
+    // The clock stops at zero; the turn timer runs online only, for a seat in play, and never
+    // past its length.
+    if (s.matchClock < 0 || (!s.clockRunning && s.matchClock != 0)) return false;
+    if (s.turnTimeLeft < 0 || s.turnTimeLeft > TURN_SECONDS) return false;
+    if (s.turnTimerSeat != -1 && (!s.mode.online || !s.InPlay(s.turnTimerSeat))) return false;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "match/rules/board.h"
 
 #include <array>
+#include <vector>
 
 namespace match_rules {
 
@@ -16,12 +17,28 @@ inline constexpr int PAWNS = 4;
 inline constexpr int LIVES = 3;
 inline constexpr int WIN_STEPS = BoardLayout::ROUTE_LENGTH; // steps of a pawn on its win square
 inline constexpr int WIN_BONUS = 50;                        // score of a pawn on its win square
+inline constexpr int MANIA_MOVES = 22;                      // counted moves of a seat in Mania
+inline constexpr int MANIA_QUEUE_LENGTH = 2 * MANIA_MOVES;  // numbers drawn: room for free sixes
+inline constexpr double MATCH_SECONDS = 300;                // a timer match's clock before it is set
+inline constexpr double TURN_SECONDS = 10;                  // the turn timer of a seat on turn
 
 struct Mode {
-    bool online = false;  // online colours, and lives that count
-    bool bots = false;    // seats other than 0 are the device's bots
-    bool onePawn = false; // only pawn 0 of each seat takes part
-    bool mania = false;   // a capture is worth the captured pawn's steps
+    bool online = false;     // online colours, and lives that count
+    bool bots = false;       // seats other than 0 are the device's bots
+    bool onePawn = false;    // only pawn 0 of each seat takes part
+    bool mania = false;      // a capture is worth the captured pawn's steps; numbers come queued
+    bool tournament = false; // only seat 0 rolls, for a fixed number of turns
+    bool timer = false;      // the match clock counts down and ends the match at zero
+};
+
+// A seat's Mania numbers: drawn at the start, taken in order, and only some of them count.
+struct ManiaQueue {
+    std::vector<int> numbers; // every number of the match, in order (empty until started)
+    int next = 0;             // index of the next number to take
+    int movesRemaining = MANIA_MOVES;
+    bool nextIsBonus = false; // a capture or the win square made the next number free
+    std::vector<int> used;    // numbers taken or chosen so far, in order
+    bool Started() const { return !numbers.empty(); }
 };
 
 struct MatchState {
@@ -34,6 +51,21 @@ struct MatchState {
     std::array<std::array<int, PAWNS>, SEATS> killedScore{};
     std::array<int, SEATS> lives{LIVES, LIVES, LIVES, LIVES};
     std::array<bool, SEATS> exited{};
+    std::array<ManiaQueue, SEATS> maniaQueue{};
+    int turnsLeft = 0; // a tournament's turns of seat 0 still to play
+
+    // Clocks: the match clock of an online match and the turn timer of the seat on turn.
+    double matchClock = MATCH_SECONDS;  // seconds left; counts down only in a timer match
+    bool clockRunning = true;           // cleared once the clock has ended the match
+    int turnTimerSeat = -1;             // the seat the turn timer runs for, -1 when stopped
+    double turnTimeLeft = TURN_SECONDS; // of the running run, or where the last one stopped
+    // What the match has seen so far: turns ended, moves made, pawns captured (for replays,
+    // benchmarks and the server's journal).
+    struct Tally {
+        int turns = 0;
+        int moves = 0;
+        int captures = 0;
+    } tally;
 
     // Two seats face each other (0 and 2); three leave seat 3 empty.
     bool InPlay(int seat) const {

@@ -57,11 +57,13 @@ MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover
     for (int i = from; i < from + n; ++i)
         ev.walked.push_back(i);
     state.steps[seat][pawn] = from + n;
+    ++state.tally.moves;
     if (die == 6) ++state.sixesInRow;
 
     ev.captures = CapturesAt(state, seat, from + n - 1);
     for (const Capture& c : ev.captures) {
         state.steps[c.seat][c.pawn] = 0;
+        ++state.tally.captures;
         // Mania pays the victim's steps; a second capture in one move replaces the first.
         if (state.mode.mania) state.killedScore[seat][pawn] = c.steps;
     }

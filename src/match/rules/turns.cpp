@@ -29,8 +29,13 @@ int NextActiveSeat(const MatchState& state, int seat) {
     return -1;
 }
 
-int PassTurn(MatchState& state) {
+void EndTurn(MatchState& state) {
     state.sixesInRow = 0;
+    ++state.tally.turns;
+}
+
+int PassTurn(MatchState& state) {
+    EndTurn(state);
     const int next = NextActiveSeat(state, state.turn);
     if (next >= 0) state.turn = next;
     return next;
@@ -42,6 +47,26 @@ bool MissTurn(MatchState& state, int seat) {
     if (state.lives[seat] > 0 || !state.mode.bots || state.exited[seat]) return false;
     state.exited[seat] = true;
     return true;
+}
+
+TournamentTurnEvents EndTournamentTurn(MatchState& state) {
+    TournamentTurnEvents ev;
+    if (!state.mode.tournament) return ev;
+    state.sixesInRow = 0;
+    if (state.exited[0]) {
+        state.turn = 0;
+        return ev;
+    }
+    --state.turnsLeft;
+    ev.counted = true;
+    // The last turn leaves the turn where it was: the leaderboard follows, not another roll.
+    if (state.turnsLeft <= 0) {
+        ev.over = true;
+        return ev;
+    }
+    state.turn = 0;
+    ev.seatZeroRolls = true;
+    return ev;
 }
 
 } // namespace match_rules

@@ -16,12 +16,28 @@ int FirstTurn(const MatchState& state, RandomSource& source);
 // The next seat in play that has not exited, -1 when every one has.
 int NextActiveSeat(const MatchState& state, int seat);
 
-// Gives the turn to the next active seat and clears the turn's sixes; the seat on turn, or -1
+// The seat on turn has finished its turn: its sixes are cleared and the turn is counted.
+void EndTurn(MatchState& state);
+
+// Ends the turn and gives it to the next active seat; the seat on turn, or -1
 // (the turn then stays where it was).
 int PassTurn(MatchState& state);
 
 // A seat let its turn timer run out: it loses a life. Against bots a seat with no life left
 // exits; elsewhere the game server decides. True when the seat exited now.
 bool MissTurn(MatchState& state, int seat);
+
+struct TournamentTurnEvents {
+    bool counted = false;       // seat 0 finished a turn and paid one of its turns for it
+    bool over = false;          // ... and that was its last: the tournament ends, nobody rolls
+    bool seatZeroRolls = false; // seat 0 gets the die for its next turn
+    bool operator==(const TournamentTurnEvents&) const = default;
+};
+
+// The end of a turn in a tournament, where only seat 0 rolls: the sixes are cleared and the
+// turn stays with seat 0. Each turn seat 0 finishes costs one of `turnsLeft`; at 0 or less the
+// tournament is over. A seat 0 that has exited pays nothing and gets no die. Outside a
+// tournament nothing changes.
+TournamentTurnEvents EndTournamentTurn(MatchState& state);
 
 } // namespace match_rules
