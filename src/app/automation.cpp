@@ -183,7 +183,7 @@ Json AutomationDriver::Dispatch(const Json& cmd) {
     }
     if (name == "call") return Call(cmd);
     if (name == "host_activity") return HostActivity(cmd);
-    if (name == "host") return Host(cmd);
+    if (name == "host") return Host();
     if (name == "background") {
         auto on = cmd.find("on");
         if (on == cmd.end() || !on->is_boolean()) return Fail("missing boolean field 'on'");
@@ -479,7 +479,7 @@ Json AutomationDriver::HostActivity(const Json& cmd) {
     return Json{{"ok", true}, {"activity", name}};
 }
 
-Json AutomationDriver::Host(const Json&) {
+Json AutomationDriver::Host() {
     auto* desktop = dynamic_cast<engine::DesktopPlatform*>(&engine::Platform::Current());
     if (!desktop) return Fail("the platform records nothing");
     Json calls = Json::array();

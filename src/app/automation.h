@@ -57,7 +57,7 @@ private:
     Json Logs(const Json& cmd);
     Json Call(const Json& cmd);
     Json HostActivity(const Json& cmd);
-    Json Host(const Json& cmd);
+    Json Host();
     engine::SceneObject* Resolve(const std::string& path) const;
     bool PointOf(const Json& cmd, engine::Vec2& p, std::string& error) const;
 

@@ -51,7 +51,7 @@ int Fail(const std::string& message) {
 } // namespace
 
 int RunBackendCheck(const std::vector<std::string>& args) {
-    // 1. Arguments: the settings take their flags (--ca-file among them); the rest is one base URL.
+    // Arguments: the settings take their flags (--ca-file among them); the rest is one base URL.
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
@@ -76,11 +76,11 @@ int RunBackendCheck(const std::vector<std::string>& args) {
     settings->rest.clear();
     if (baseUrl) settings->backendUrl = *baseUrl;
 
-    // 2. The services the client needs: the settings, the log file and the stored token.
+    // The services the client needs: the settings, the log file and the stored token.
     engine::Settings::Install(settings.value());
     engine::OpenDataDirectory(settings.value());
 
-    // 3. The client and the one request, on the real clock.
+    // The client and the one request, on the real clock.
     engine::Engine eng(std::make_unique<engine::RealClock>());
     eng.CreateObject("NetworkManager")->AddComponent<NetworkManager>();
     auto* check = eng.CreateObject("BackendCheck")->AddComponent<BackendCheck>();
@@ -97,7 +97,7 @@ int RunBackendCheck(const std::vector<std::string>& args) {
     }
     if (check->error) return Fail(*check->error);
 
-    // 4. The reply as the app reads it.
+    // The reply as the app reads it.
     auto config = engine::ReadRecord<AppConfigResponse>(*check->reply, "AppConfigResponse");
     if (!config)
         return Fail("the reply is not an app configuration (" + config.error() + "): " + *check->reply);

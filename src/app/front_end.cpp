@@ -116,7 +116,7 @@ int RunLiveAutomation(engine::Engine& eng, const AppOptions& opts, const engine:
 } // namespace
 
 int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
-    // 1. Services that every scene may call: platform, sound, stored settings.
+    // Services that every scene may call: platform, sound, stored settings.
     engine::DesktopPlatform::InstallNew({settings.launchUrl, settings.galleryFile, settings.appVersion});
     if (opts.headless) {
         engine::SilentAudio::InstallNew();
@@ -126,7 +126,7 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
         engine::SilentAudio::InstallNew();
     }
 
-    // 2. The engine: virtual time without a display, the real clock in the window.
+    // The engine: virtual time without a display, the real clock in the window.
     std::unique_ptr<engine::Clock> clock;
     if (opts.headless)
         clock = std::make_unique<engine::VirtualClock>();
@@ -149,7 +149,7 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
     eng.LoadSceneNow(first);
     online::EnsureSocketManager(eng);
 
-    // 3. Run it.
+    // The driver alone or beside the window, a number of frames without one, or the window.
     int status = 0;
     engine::WindowOptions w;
     w.width = opts.width;

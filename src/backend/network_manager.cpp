@@ -16,7 +16,7 @@ namespace {
 engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* method, std::string endpoint,
                             std::optional<std::string> jsonBody, NetworkManager::Callback onSuccess,
                             NetworkManager::Callback onError) {
-    // 1. Build the request now that the routine runs: the token is read at this moment.
+    // Build the request now that the routine runs: the token is read at this moment.
     engine::HttpRequest request;
     request.method = method;
     request.url = APIDefinitions::BASE_URL() + endpoint;
@@ -33,10 +33,10 @@ engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* met
                              " without token to: " + endpoint);
     }
 
-    // 2. Wait for the reply; destroying this routine cancels the transfer.
+    // Wait for the reply; destroying this routine cancels the transfer.
     engine::HttpResponse reply = co_await engine::Http::Send(std::move(request));
 
-    // 3. Hand it to the caller.
+    // Success gets the body; a failure the transport's error and the body.
     if (reply.ok()) {
         if (onSuccess) onSuccess(reply.body);
     } else if (onError) {

@@ -1,12 +1,12 @@
-// The ends of a match: the result table ranked by score, the local player's rank and prize, the
-// game-over panel and its 10-second countdown, and the skip, come-back, warning and tournament
-// ends. A board scene shows one result: a later end-of-match call is logged and ignored.
+// The ends of a match as panels: the result table and the local player's rank block as the
+// standing has them, the game-over panel and its 10-second countdown, and the skip, come-back,
+// warning and tournament ends. A board scene shows one result: a later end-of-match call is
+// logged and ignored.
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
 #include "engine/io/text_format.h"
 #include "match/match_link.h"
 #include "match/match_log.h"
-#include "match/player_piece.h"
 #include "match_screen/sound_manager.h"
 #include "match_screen/ui_manager.h"
 
@@ -33,19 +33,6 @@ void SetPicture(SceneObject* parent, const char* child, const SpritePtr& sprite)
         if (auto* img = o->GetComponent<Image>()) img->sprite = sprite;
 }
 
-// The colours that take part, in the order that breaks ties.
-std::vector<PawnColour> ResultOrder() {
-    using C = PawnColour;
-    if (GameManager::onlineMultiPlay) {
-        if (GameManager::GameType == 4) return {C::Yellow, C::Blue, C::Red, C::Green};
-        if (GameManager::GameType == 3) return {C::Yellow, C::Blue, C::Red};
-        return {C::Yellow, C::Red};
-    }
-    if (GameManager::GameType == 4) return {C::Yellow, C::Green, C::Blue, C::Red};
-    if (GameManager::GameType == 3) return {C::Yellow, C::Green, C::Blue};
-    return {C::Yellow, C::Blue};
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -59,23 +46,6 @@ void Collect(std::vector<SceneObject*>& out, SceneObject* o) {
 }
 
 } // namespace
-
-int UIManager::MatchScore(int seat) const {
-    GameManager* gm = GameManager::gm.get();
-    return gm ? gm->SeatScore(seat) : 0;
-}
-
-std::vector<std::map<std::string, int>> UIManager::RankedResult() const {
-    std::vector<std::map<std::string, int>> rows;
-    for (PawnColour c : ResultOrder()) {
-        const int seat = GameManager::SeatOfColour(c);
-        rows.push_back({{"highestNumber", MatchScore(seat)}, {"index", seat}});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.at("highestNumber") > b.at("highestNumber");
-    });
-    return rows;
-}
 
 bool UIManager::FirstEnd(const char* caller) {
     if (!resultShown_) {
@@ -94,27 +64,25 @@ void UIManager::GameOver(const std::string& message) {
 }
 
 Routine UIManager::GameOverRoutine(std::string message) {
-    // 1.-2. The board stops; a message shows first.
+    // The board stops; a message shows first.
     GameManager::gameEnd = true;
     if (!message.empty()) {
         DialogueMaker(message, 3.0f);
         if (GameManager::onlineMultiPlay) co_await Wait(3.0);
     }
-    // 3. Against bots the result is the local player's real rank in the table.
-    // The table is taken as the match stands now: a walk still under way changes nothing.
-    playerData = RankedResult();
-    rankingTaken_ = true;
+    // The standing is taken as the match stands now: a walk still under way changes nothing.
+    result_ = MatchResult::Of(GameManager::gm.get());
     // The board celebrates whoever got home; a player who did not is spared the party.
     QuietConfettiUnlessLocalWin();
+    // Against bots the result reported is the local player's real rank.
     if (GameManager::playingWithBots) {
-        const auto& ranked = playerData;
-        const bool won = !ranked.empty() && ranked.front().at("index") == 0;
+        const bool won = result_->PlaceOf(0) == 0;
         const std::string result = won ? "win" : "lose";
         Log::Info(std::string("GameOver: Bot game ended. Player ") + (won ? "WON" : "LOST") +
                   ". Emitting result: " + result);
         if (IMatchLink* link = IMatchLink::Current()) link->EmitBotGameEnd(result);
     }
-    // 4.-5. A second later, the result.
+    // A second later, the result.
     co_await Wait(1.0);
     gameOverPanelShow();
 }
@@ -139,25 +107,11 @@ void UIManager::InstantGameOver(const std::string& message) {
 void UIManager::ManiaGameOverByScore() {
     if (!FirstEnd("ManiaGameOverByScore")) return;
     GameManager::gameEnd = true;
-    GameManager* gm = GameManager::gm.get();
-    int local = 0, best = 0;
-    try {
-        if (gm) {
-            if (Text* t = gm->ScoreLabel(0)) local = std::stoi(t->text);
-            for (int s = 1; s < static_cast<int>(gm->allPlayers.size()); ++s) {
-                if (!gm->allPlayers[s] || !gm->allPlayers[s]->activeSelf()) continue;
-                Text* t = gm->ScoreLabel(s);
-                if (!t) continue;
-                try {
-                    best = std::max(best, std::stoi(t->text));
-                } catch (const std::exception&) {
-                    // an unparsable label counts for nothing
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Error reading scores: ") + e.what());
-    }
+    // The verdict and the table come from one standing: the first seat against the best of the
+    // others.
+    result_ = MatchResult::Of(GameManager::gm.get());
+    const int local = result_->ScoreOf(0);
+    const int best = result_->BestScoreBesides(0);
     Log::Info(match_log::Format("Mania Game Over! Player Score: {0}, Best Opponent Score: {1}", local, best));
     Log::Info(local > best    ? "Player WINS by score!"
               : local == best ? "DRAW! Scores are equal."
@@ -171,44 +125,39 @@ void UIManager::gameOverPanelShow() {
     GameManager* gm = GameManager::gm.get();
     // The match is over: the question whether to leave it no longer applies.
     if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
-    // 1.-2. One entry per colour, by score.
-    if (!rankingTaken_) playerData = RankedResult();
+    // The standing of the end that came first, or the board's as it is now.
+    if (!result_) result_ = MatchResult::Of(gm);
+    MatchResult& result = *result_;
     const bool online = GameManager::onlineMultiPlay;
-    const bool bots = GameManager::playingWithBots;
-    IMatchLink* link = IMatchLink::Current();
-    const std::string ownId = link ? link->MySocketId() : std::string();
 
-    // 3. An opponent left: the local player ranks first.
+    // An opponent left: the local player ranks first.
     if (wonByLeave && gm) {
-        const std::string identity = bots ? Prefs::GetString("PlayerName", "User") : ownId;
-        for (size_t i = 0; i < playerData.size(); ++i) {
-            if (gm->SeatName(playerData[i].at("index")) != identity) continue;
-            if (i > 0) {
-                auto entry = playerData[i];
-                playerData.erase(playerData.begin() + static_cast<std::ptrdiff_t>(i));
-                playerData.insert(playerData.begin(), entry);
-                Log::Info("[FORFEIT] Prioritized current player " + identity +
-                          " to Rank 1 due to opponent leave.");
-            }
-            break;
-        }
+        IMatchLink* link = IMatchLink::Current();
+        const std::string identity = GameManager::playingWithBots ? Prefs::GetString("PlayerName", "User")
+                                     : link                       ? link->MySocketId()
+                                                                  : std::string();
+        if (result.PutForfeitWinnerFirst(*gm, identity))
+            Log::Info("[FORFEIT] Prioritized current player " + identity +
+                      " to Rank 1 due to opponent leave.");
     }
+    playerData = result.Entries();
 
-    // 4. The win banner until a row says otherwise.
+    // The win banner until a row says otherwise.
     if (banner && winBanner) banner->sprite = winBanner;
 
-    // 5. The rows.
+    // The rows.
     SceneObject* rows = GameManager::GameType == 2 ? twoPlayerPanel.get() : fourPlayerPanel.get();
-    for (size_t i = 0; i < playerData.size(); ++i) {
-        const int seat = playerData[i].at("index");
-        const int score = playerData[i].at("highestNumber");
+    const std::vector<float> prizes = result.Prizes();
+    const int ownSeat = ResultSeatOfDevice();
+    for (size_t i = 0; i < result.Count(); ++i) {
+        const auto [seat, score] = result.Ranking()[i];
         SpritePtr avatar;
         if (gm && seat < static_cast<int>(gm->allPlayers.size()) && gm->allPlayers[seat])
             if (SceneObject* info = gm->allPlayers[seat]->GetChild(0))
                 if (SceneObject* a = info->GetChild(0))
                     if (auto* img = a->GetComponent<Image>()) avatar = img->sprite;
         const std::string name = gm ? gm->SeatName(seat) : std::string();
-        const std::string prize = Rupees(i < 4 ? GameManager::DistributedPrize[i] : 0.0f);
+        const std::string prize = Rupees(prizes[i]);
         if (online) {
             if (rows) {
                 rows->SetActive(true);
@@ -218,22 +167,17 @@ void UIManager::gameOverPanelShow() {
                 SetText(row, "Score", std::to_string(score));
                 SetText(row, "Prize", prize);
             }
-            const bool mine = bots ? seat == 0
-                                   : seat < static_cast<int>(GameManager::playerIds.size()) &&
-                                         !ownId.empty() &&
-                                         GameManager::playerIds[static_cast<size_t>(seat)] == ownId;
-            if (mine) {
-                Text* label = gm ? gm->ScoreLabel(seat) : nullptr;
+            if (seat == ownSeat) {
                 localRank_ = static_cast<int>(i) + 1;
                 SetText(myRank.get(), "Rank", "Rank " + std::to_string(i + 1));
-                SetText(myRank.get(), "Score", "Score " + (label ? label->text : std::to_string(score)));
+                SetText(myRank.get(), "Score", "Score " + std::to_string(score));
                 SetPicture(myRank.get(), "Avatar", avatar);
-                wonAmount = i < 4 ? GameManager::DistributedPrize[i] : 0.0f;
-                const bool won = wonAmount > 0;
-                const float shown = won ? wonAmount : Prefs::GetFloat("selectedEntryFee", 0);
+                const Payout pay = result.PayoutAt(i, Prefs::GetFloat("selectedEntryFee", 0));
+                wonAmount = pay.wonAmount;
+                const bool won = pay.won;
                 SetText(myRank.get(), "Result", won ? "You Won " : "You Lost ");
-                SetText(myRank.get(), "Amount", Rupees(shown));
-                if (myWonAmount) myWonAmount->text = Rupees(shown);
+                SetText(myRank.get(), "Amount", Rupees(pay.shownAmount));
+                if (myWonAmount) myWonAmount->text = Rupees(pay.shownAmount);
                 if (!won && banner && loseBanner) banner->sprite = loseBanner;
                 dataToSendToAndroid = {won ? "1" : "0",
                                        won ? "0" : "1",
@@ -260,7 +204,7 @@ void UIManager::gameOverPanelShow() {
     // Only the seats that played have a row.
     if (SceneObject* shown = online ? rows : contestantsPlayerHolder.get())
         for (size_t i = 0; i < shown->ChildCount(); ++i)
-            shown->GetChild(i)->SetActive(i < playerData.size());
+            shown->GetChild(i)->SetActive(i < result.Count());
     if (online && rows && !myRank) Log::Warning("[UIManager] myRank is missing; no rank block.");
     if (myRank) myRank->SetActive(online);
     if (myWonAmount) myWonAmount->gameObject().SetActive(online);
@@ -269,7 +213,7 @@ void UIManager::gameOverPanelShow() {
     if (collectButton) collectButton->gameObject().SetActive(hasReward_);
     ShowOutcome();
 
-    // 6.-8. The panel, the exit picture after a loss, the countdown and the scoreboard sound.
+    // The panel, the exit picture after a loss, the countdown and the scoreboard sound.
     if (!GameOverPanel) {
         Log::Error("[UIManager] GameOverPanel is NULL! Cannot show game over panel.");
         return;
@@ -292,7 +236,7 @@ int UIManager::LocalSeat() const {
 bool UIManager::LocalSeatLeads() const {
     // Players who share one device: one of them has won.
     if (!GameManager::onlineMultiPlay && !GameManager::playingWithBots) return true;
-    return !playerData.empty() && playerData.front().at("index") == LocalSeat();
+    return result_ && result_->SeatAt(0) == LocalSeat();
 }
 
 void UIManager::QuietConfettiUnlessLocalWin() {
@@ -327,9 +271,9 @@ void UIManager::ShowOutcome() {
         won = first = LocalSeatLeads();
         title = won ? "You won!" : "You lost";
         if (!won && banner && loseBanner) banner->sprite = loseBanner;
-    } else if (gm && !playerData.empty()) {
+    } else if (gm && result_ && result_->Count() > 0) {
         won = first = true;
-        title = gm->SeatName(playerData.front().at("index")) + " wins!";
+        title = gm->SeatName(result_->SeatAt(0)) + " wins!";
     }
     if (bannerTitle) bannerTitle->text = title;
     if (crown) crown->SetActive(won && first);

@@ -134,10 +134,11 @@ void UIManager::ShowProcessingOverlay(bool warn) {
     }
 }
 
+// The first seat's score by the one score rule, which its panel shows; "0" for a board
+// without that panel.
 std::string UIManager::FirstPanelScore() const {
     GameManager* gm = GameManager::gm.get();
-    Text* label = gm ? gm->ScoreLabel(0) : nullptr;
-    return label ? label->text : "0";
+    return gm && gm->ScoreLabel(0) ? std::to_string(gm->SeatScore(0)) : "0";
 }
 
 void UIManager::OpenDeeplink(const std::string& gameId, const std::string& amount,

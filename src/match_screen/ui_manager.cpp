@@ -54,7 +54,7 @@ void UIManager::Start() {
 }
 
 Routine UIManager::FillImage() {
-    // 1. "Please Wait..." on the loading panel.
+    // "Please Wait..." on the loading panel.
     Ref<Text> wait;
     if (_loadingPanel) {
         SceneObject* o = gameObject().engine().CreateObject("PleaseWaitText", _loadingPanel.get());
@@ -70,7 +70,7 @@ Routine UIManager::FillImage() {
         Log::Info("[UIManager] 'Please Wait...' text displayed on loading panel.");
     }
 
-    // 2. The bar fills over the fill's length while the dots count.
+    // The bar fills over the fill's length while the dots count.
     static const char* DOTS[3] = {"Please Wait.", "Please Wait..", "Please Wait..."};
     float elapsed = 0, dotTimer = 0;
     int dot = 0;
@@ -88,7 +88,7 @@ Routine UIManager::FillImage() {
         co_await NextFrame();
     }
 
-    // 3. The match starts; offline the panel goes, online it waits for the board to be ready.
+    // The match starts; offline the panel goes, online it waits for the board to be ready.
     if (wait) gameObject().engine().Destroy(&wait->gameObject());
     if (GameManager* gm = GameManager::gm.get())
         gm->startGame();

@@ -8,9 +8,11 @@
 #include "engine/ui/ui.h"
 #include "match/game_manager.h"
 #include "match/match_screen_link.h"
+#include "match_screen/match_result.h"
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,6 @@ public:
     static inline engine::Ref<UIManager> uiManager;
 
     // ---- scene references ----
-    PieceArray YellowPlayerPieces, GreenPlayerPiecesBots, BluePlayerPiecesBots, RedPlayerPiecesBots;
     std::vector<std::map<std::string, int>> playerData;
     engine::Ref<engine::Text> dialogueMaker;
     engine::Ref<engine::Text> prizePool;
@@ -79,9 +80,6 @@ public:
     void gameOverPanelShow();
     engine::Routine StartCountdown();
     void comback();
-    // The colours of the match by score, highest first (ties keep the collection order).
-    std::vector<std::map<std::string, int>> RankedResult() const;
-    int MatchScore(int seat) const;
 
     // ---- leaving the board ----
     void CollectRewards();
@@ -135,7 +133,8 @@ private:
     static void ShowIndicators(const std::array<engine::Ref<engine::SceneObject>, 2>& pair, int value);
     engine::RoutineHandle toast_;
     bool resultShown_ = false;
-    bool rankingTaken_ = false;
+    // The standing the result shows, taken once when the match ends.
+    std::optional<MatchResult> result_;
     bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
     bool hasReward_ = false;       // the local player has a prize to collect
     int localRank_ = 0;            // 1 for first; 0 while the result has no seat of ours

@@ -56,8 +56,8 @@ constexpr float OFFER_ARROW_LOW = 72, OFFER_ARROW_HIGH = 90;
 
 // A pawn: child 0 the selection marker, child 1 the body that lifts when offered and hops on
 // each step.
-PlayerPiece* MakePawn(Parts& p, SceneObject* home, PawnColour colour, int seat, int index, Vec2 at,
-                      SceneObject* ghost, SceneObject* ghosts) {
+PlayerPiece* MakePawn(SceneObject* home, PawnColour colour, int seat, int index, Vec2 at, SceneObject* ghost,
+                      SceneObject* ghosts) {
     const std::string colourName = GameManager::ColourName(colour);
     SceneObject* o = MakeRectObject(home, colourName + "Pawn" + std::to_string(index), {60, 60});
     o->rectTransform()->anchoredPosition = at;
@@ -115,7 +115,6 @@ PlayerPiece* MakePawn(Parts& p, SceneObject* home, PawnColour colour, int seat, 
     motion->AddState(hop);
     motion->SetEnabled(false);
     piece->liftMotion = motion;
-    (void)p;
     return piece;
 }
 
@@ -130,7 +129,7 @@ void BuildBoard(Parts& p) {
     SceneObject* board = &boardImg->gameObject();
     board->rectTransform()->SetAnchor({0.5f, 0.5f}, BOARD_CENTRE, {side, side});
 
-    // 1. Squares: the ring, numbered from seat 0's start square, then home columns and wins.
+    // Squares: the ring, numbered from seat 0's start square, then home columns and wins.
     SceneObject* pathsObj = MakeRectObject(board, "Paths", {CELL * 15, CELL * 15});
     auto* paths = pathsObj->AddComponent<PathObjectsParent>();
     gm->pathObjectsParent = paths;
@@ -192,7 +191,7 @@ void BuildBoard(Parts& p) {
         }
     }
 
-    // 2. Footstep markers go under the pawns; homes come last so pawns are drawn on top.
+    // Footstep markers go under the pawns; homes come last so pawns are drawn on top.
     SceneObject* ghosts = MakeRectObject(board, "Ghosts", {CELL * 15, CELL * 15});
     SceneObject* homes = MakeRectObject(board, "Homes", {CELL * 15, CELL * 15});
     for (int seat = 0; seat < 4; ++seat) {
@@ -213,7 +212,7 @@ void BuildBoard(Parts& p) {
         PieceArray pieces;
         for (int i = 0; i < 4; ++i)
             pieces[static_cast<size_t>(i)] =
-                MakePawn(p, home, colour, seat, i, GridPoint(spots[static_cast<size_t>(i)]) - centre,
+                MakePawn(home, colour, seat, i, GridPoint(spots[static_cast<size_t>(i)]) - centre,
                          &ghost->gameObject(), ghosts);
         switch (colour) {
         case PawnColour::Yellow:
@@ -231,7 +230,7 @@ void BuildBoard(Parts& p) {
         }
     }
 
-    // 3. The look of a capture and of a safe square reached.
+    // The look of a capture and of a safe square reached.
     Image* bomb = MakeImage(p.templates, "Blast", art::Blast(), Color::White());
     bomb->raycastTarget = false;
     bomb->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {150, 150});

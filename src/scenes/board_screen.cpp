@@ -393,12 +393,13 @@ void BuildEndPanels(Parts& p) {
                  &ui->WarningBackgroundPanel}}) {
         SceneObject* c = nullptr;
         SceneObject* panel = Panel(p.canvas, s.name, {860, 420}, &c);
+        // A panel that ends the match keeps room under its message for the way out.
+        const bool endsMatch = s.slot != &ui->WarningBackgroundPanel;
         Text* t = MakeText(c, "Message", s.text, 40, Color::White(), TextAnchor::MiddleCenter, true);
-        t->gameObject().rectTransform()->Stretch(40, 40, 40, 40);
+        t->gameObject().rectTransform()->Stretch(40, endsMatch ? 150.0f : 40.0f, 40, 40);
         *s.slot = panel;
-        if (s.slot == &ui->WarningBackgroundPanel) continue;
-        // The way out of a panel that ends the match, usable when its countdown ends.
-        t->gameObject().rectTransform()->Stretch(40, 150, 40, 40);
+        if (!endsMatch) continue;
+        // The way out, usable when the panel's countdown ends.
         Button* out = MakeButton(c, "ExitButton", "EXIT", art::GOLD, art::INK);
         out->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -140}, {300, 100});
         out->interactable = false;

@@ -243,10 +243,6 @@ void BuildDice(Parts& p) {
                                      : shared;
         }
     }
-    p.ui->YellowPlayerPieces = gm->YellowPlayerPieces;
-    p.ui->BluePlayerPiecesBots = gm->BluePlayerPiecesBots;
-    p.ui->RedPlayerPiecesBots = gm->RedPlayerPiecesBots;
-    p.ui->GreenPlayerPiecesBots = gm->GreenPlayerPiecesBots;
 }
 
 } // namespace scenes::board

@@ -1,5 +1,6 @@
 // The end of a match: the result table ranked by score with ties in colour order, the local
-// player's rank and prize, the card's headline (a win reads as a win, a loss as a loss), the
+// player's rank and prize (a pawn on its win square counts its bonus), the Mania verdict by the
+// same scores, the card's headline (a win reads as a win, a loss as a loss), the
 // 10-second countdown before the way out, the way out to "PelmoHome" and back to a board, and
 // a second end-of-match call that changes nothing.
 #include "board_fixture.h"
@@ -8,6 +9,7 @@
 #include "engine/io/prefs.h"
 #include "match_screen/ui_manager.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -194,6 +196,61 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"FirstOfANoPrizeMatch", true, 2, {30, 0, 10, 0}, {0, 0, 0, 0}, "You won!", true, false},
         OutcomeCase{"ThreeOnOneDevice", false, 3, {10, 40, 20, 0}, {0, 0, 0, 0}, " wins!", true, false}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+TEST_F(MatchEnd, APawnOnItsWinSquareCountsFiftyMoreInTheShownTable) {
+    GameManager::GameType = 2;
+    GameManager::DistributedPrize = {10, 0, 0, 0};
+    StartMatch();
+    Place(0, 0, 57); // on the win square
+    Place(2, 0, 56); // red's 96 steps beat the 57 steps, not the 57 steps and the win bonus
+    Place(2, 1, 40);
+    EndNow();
+    const char* rows = "Canvas/GameOverPanel/Card/TwoPlayerPanel/Row";
+    EXPECT_EQ(Text((rows + std::string("0/Name")).c_str()), gm().SeatName(0));
+    EXPECT_EQ(Text((rows + std::string("0/Score")).c_str()), "107");
+    EXPECT_EQ(Text((rows + std::string("1/Score")).c_str()), "96");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 1");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Score"), "Score 107");
+    EXPECT_EQ(ui().wonAmount, 10.0f);
+    EXPECT_NE(ui().lastHandOff.find("\"score\":\"107\""), std::string::npos) << ui().lastHandOff;
+}
+
+struct ManiaCase {
+    const char* name;
+    int localSteps, opponentSteps;
+    const char* localLabel; // what the seat panels say: the opposite of the scores
+    const char* opponentLabel;
+    const char* verdict;
+    int first; // the seat ranked first
+};
+
+class ManiaEnd : public MatchEnd, public ::testing::WithParamInterface<ManiaCase> {};
+
+TEST_P(ManiaEnd, TheVerdictAndTheTableComeFromTheScoresNotFromTheSeatLabels) {
+    const ManiaCase& c = GetParam();
+    GameManager::ApplyModeString("mania");
+    GameManager::GameType = 2;
+    StartMatch();
+    Place(0, 0, c.localSteps);
+    Place(2, 0, c.opponentSteps);
+    gm().ScoreLabel(0)->text = c.localLabel;
+    gm().ScoreLabel(2)->text = c.opponentLabel;
+    ui().ManiaGameOverByScore();
+    EXPECT_TRUE(Logged("Mania Game Over! Player Score: " + std::to_string(c.localSteps) +
+                       ", Best Opponent Score: " + std::to_string(c.opponentSteps)));
+    EXPECT_TRUE(Logged(c.verdict));
+    ASSERT_TRUE(ui().GameOverPanel->activeSelf());
+    EXPECT_EQ(ui().playerData.front().at("index"), c.first);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/TwoPlayerPanel/Row0/Score"),
+              std::to_string(std::max(c.localSteps, c.opponentSteps)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, ManiaEnd,
+    ::testing::Values(ManiaCase{"Ahead", 30, 20, "0", "999", "Player WINS by score!", 0},
+                      ManiaCase{"Level", 25, 25, "5", "999", "DRAW! Scores are equal.", 0},
+                      ManiaCase{"Behind", 10, 40, "999", "0", "Player LOSES by score.", 2}),
+    [](const ::testing::TestParamInfo<ManiaCase>& info) { return info.param.name; });
 
 TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
     struct Case {

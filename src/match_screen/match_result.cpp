@@ -1,0 +1,77 @@
+#include "match_screen/match_result.h"
+
+#include "match/game_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+MatchResult::MatchResult(std::vector<match_rules::Ranked> ranking,
+                         const std::array<float, 4>& distributedPrize)
+    : ranking_(std::move(ranking)), distributedPrize_(distributedPrize) {}
+
+MatchResult MatchResult::Of(const GameManager* gm) {
+    return MatchResult(gm ? gm->Ranking() : std::vector<match_rules::Ranked>{},
+                       GameManager::DistributedPrize);
+}
+
+int MatchResult::SeatAt(size_t place) const {
+    return place < ranking_.size() ? ranking_[place].seat : -1;
+}
+
+int MatchResult::PlaceOf(int seat) const {
+    for (size_t i = 0; i < ranking_.size(); ++i)
+        if (ranking_[i].seat == seat) return static_cast<int>(i);
+    return -1;
+}
+
+int MatchResult::ScoreOf(int seat) const {
+    const int place = PlaceOf(seat);
+    return place < 0 ? 0 : ranking_[static_cast<size_t>(place)].score;
+}
+
+int MatchResult::BestScoreBesides(int seat) const {
+    int best = 0;
+    for (const match_rules::Ranked& r : ranking_)
+        if (r.seat != seat) best = std::max(best, r.score);
+    return best;
+}
+
+std::vector<float> MatchResult::Prizes() const {
+    return match_rules::Prizes(ranking_, distributedPrize_);
+}
+
+Payout MatchResult::PayoutAt(size_t place, float entryFee) const {
+    Payout p;
+    p.wonAmount = match_rules::Prize(static_cast<int>(place), distributedPrize_);
+    p.won = p.wonAmount > 0;
+    p.shownAmount = p.won ? p.wonAmount : entryFee;
+    return p;
+}
+
+bool MatchResult::MoveToFirst(int seat) {
+    const int place = PlaceOf(seat);
+    if (place <= 0) return false;
+    const auto at = ranking_.begin() + place;
+    std::rotate(ranking_.begin(), at, at + 1);
+    return true;
+}
+
+bool MatchResult::PutForfeitWinnerFirst(const GameManager& gm, const std::string& identity) {
+    for (const match_rules::Ranked& r : ranking_)
+        if (gm.SeatName(r.seat) == identity) return MoveToFirst(r.seat);
+    return false;
+}
+
+std::vector<std::map<std::string, int>> MatchResult::Entries() const {
+    std::vector<std::map<std::string, int>> rows;
+    rows.reserve(ranking_.size());
+    for (const match_rules::Ranked& r : ranking_)
+        rows.push_back({{"highestNumber", r.score}, {"index", r.seat}});
+    return rows;
+}
+
+int ResultSeatOfDevice() {
+    if (!GameManager::onlineMultiPlay) return -1;
+    if (GameManager::playingWithBots) return 0;
+    return GameManager::LocalSeat();
+}
