@@ -2,6 +2,7 @@
 // best: one that captures, else one that reaches home exactly, lands on a safe square, or is
 // furthest along. The walk is the bot walk of the pawn; a six, a capture or a pawn home rolls
 // again.
+#include "match/rules/bot.h"
 #include "engine/io/log.h"
 #include "engine/io/random.h"
 #include "match/board_layout.h"
@@ -11,7 +12,6 @@
 #include "match/path_point.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
-#include "match/rules/bot.h"
 
 #include <algorithm>
 

@@ -1,9 +1,8 @@
-// The Mania queue and the dice picker. In Mania the numbers of the match are drawn in advance
-// and taken one by one with NEXT; 22 moves count, sixes and the roll after a capture or a pawn
-// home are free, and the last counted move ends the match by score. A seat with advanced dice
-// chooses its number on the picker's six faces.
+// The Mania queue on the board. In Mania the numbers of the match are drawn in advance and taken
+// one by one with NEXT; 22 moves count, sixes and the roll after a capture or a pawn home are
+// free, and the last counted move ends the match by score. The rules keep the queue and count
+// the moves; the die shows the queue on the shared panel and plays the numbers out.
 #include "engine/io/log.h"
-#include "engine/io/random.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"
@@ -192,16 +191,16 @@ void RollingDice::HandleNextButtonClick() {
     if (seat != gm->currentTurnIndex) return;
     // NEXT is a person's tap: a bot's turn takes no number from it.
     if (!GameManager::IsLocalHumanSeat(seat)) return;
-    // 1.-2. Only when this die may roll, and while moves are left.
+    // Only when this die may roll, and while moves are left.
     if (!canDiceRoll || GameManager::gameEnd) return;
     if (isManiaQueueMode && movesRemaining <= 0) {
         Log::Info("[MANIA] Moves exhausted! NEXT button blocked.");
         canDiceRoll = false;
         return;
     }
-    // 3. The turn timer stops.
+    // The turn timer stops.
     gm->stopCountdown();
-    // 4. On the game server, only on the own turn.
+    // On the game server, only on the own turn.
     IMatchLink* link = IMatchLink::Current();
     if (GameManager::onlineMultiPlay && link) {
         const std::string own = link->MySocketId();
@@ -216,13 +215,13 @@ void RollingDice::HandleNextButtonClick() {
             return;
         }
     }
-    // 5. The next number.
+    // The next number.
     Log::Info("[DICE PANEL] Next button clicked. Consuming next dice move.");
     if (!isManiaQueueMode) InitializeManiaQueue();
     const int n = ConsumeNextDice();
     if (n == -1) return;
     PlayMatchSound(MatchSound::Dice, true);
-    // 6. The server reports it back; on the device it is used at once.
+    // The server reports it back; on the device it is used at once.
     if (GameManager::AgainstRealPlayers() && link && link->IsOpen()) {
         Log::Info(match_log::Format("[MANIA] Emitting mania move to server: {0}", n));
         link->EmitEvent("roll-dice-forced,diceNumber:" + std::to_string(n));
@@ -234,7 +233,7 @@ void RollingDice::HandleNextButtonClick() {
 Routine RollingDice::ExecuteMoveFromQueue(int diceValue) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) co_return;
-    // 1. The number shows.
+    // The number shows.
     gm->handyAnimationTurnOnOff(false);
     canDiceRoll = false;
     SetButtonsInteractable(false);
@@ -248,14 +247,14 @@ Routine RollingDice::ExecuteMoveFromQueue(int diceValue) {
     gm = GameManager::gm.get();
     if (!gm) co_return;
 
-    // 2. The seat's pawns are offered; the turn timer goes on while the player chooses.
+    // The seat's pawns are offered; the turn timer goes on while the player chooses.
     std::vector<PlayerPiece*> movable = OfferMovablePieces(PiecesOfSeat(gm->currentTurnIndex), diceValue);
     if (movable.size() == 1 && !GameManager::onlineMultiPlay)
         movable[0]->MakeMove("RollingDice.ExecuteMoveFromQueue");
     else if (!movable.empty())
         gm->ResetCountDown(false);
 
-    // 3. Nothing to move: the turn passes.
+    // Nothing to move: the turn passes.
     if (movable.empty()) {
         co_await Wait(0.3);
         PassTurnAfterEmptyRoll();
@@ -285,104 +284,4 @@ Routine RollingDice::EndManiaGameByScore() {
     if (IMatchLink* link = IMatchLink::Current(); link && link->IsOpen())
         link->EmitEvent("mania-moves-done,score:" + std::to_string(score));
     if (IMatchScreen* screen = IMatchScreen::Current()) screen->ManiaGameOverByScore();
-}
-
-// ---------------------------------------------------------------- the dice picker
-
-void RollingDice::SetupDicePickerUI() {
-    // 1. A board without a picker.
-    if (!dicePickerPanel) {
-        Log::Info("[DICE CONTROL] DicePickerPanel not assigned, skipping setup.");
-        return;
-    }
-    GameManager* gm = GameManager::gm.get();
-    // 2. Whether this die's seat may pick.
-    const int seat = SeatOfDie();
-    const bool mayPick = seat >= 0 && GameManager::playerAdvancedDice[static_cast<size_t>(seat)] == 1;
-    // 3. Whose turn it is.
-    bool myTurn = false;
-    IMatchLink* link = IMatchLink::Current();
-    if (GameManager::onlineMultiPlay && link && !link->MySocketId().empty()) {
-        const int own = std::max(0, GameManager::LocalSeat());
-        myTurn = gm && seat == gm->currentTurnIndex && seat == own;
-        if (seat != own) {
-            if (mayPick) dicePickerPanel->SetActive(false);
-            return;
-        }
-    } else {
-        myTurn = gm && seat == gm->currentTurnIndex;
-    }
-    // 4. The panel shows exactly for a seat that may pick.
-    dicePickerPanel->SetActive(mayPick);
-    if (!mayPick) return;
-
-    // 5. The faces, found once.
-    if (dicePickerImages.empty()) {
-        SceneObject* root = dicePickerPanel->Find("Content");
-        if (!root) root = dicePickerPanel->Find("Grid");
-        if (!root) root = dicePickerPanel.get();
-        std::vector<SceneObject*> stack{root};
-        while (!stack.empty() && dicePickerImages.size() < 6) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it)
-                stack.push_back(it->get());
-            if (o == root || o == dicePickerPanel.get()) continue;
-            const std::string& n = o->name;
-            if (n.find("NextDice") != std::string::npos || n.find("Preview") != std::string::npos ||
-                n.find("Label") != std::string::npos || n.find("Bg") != std::string::npos)
-                continue;
-            auto* img = o->GetComponent<Image>();
-            if (img && img->sprite) dicePickerImages.emplace_back(img);
-        }
-    }
-
-    // 6. Each face rolls its number, on this seat's turn only.
-    for (size_t k = 0; k < dicePickerImages.size(); ++k) {
-        Image* img = dicePickerImages[k].get();
-        if (!img) continue;
-        img->sprite = numberedSprites[k];
-        auto* button = img->gameObject().GetComponent<Button>();
-        if (!button) button = img->gameObject().AddComponent<Button>();
-        button->interactable = myTurn;
-        img->color.a = myTurn ? 1.0f : 0.4f;
-        img->gameObject().SetLocalScale(1.0f);
-        button->onClick.RemoveAllListeners();
-        if (!myTurn) continue;
-        Ref<RollingDice> self(this);
-        const int face = static_cast<int>(k) + 1;
-        const std::string name = gameObject().name;
-        button->onClick.AddListener([self, face, name] {
-            Log::Info(match_log::Format("\U0001F3AF [DICE CONTROL] {0} button {1} clicked!", name, face));
-            if (self) self->SetForcedDice(face);
-        });
-    }
-}
-
-void RollingDice::SetForcedDice(int diceNumber) {
-    if (diceNumber < 1 || diceNumber > 6) return;
-    forcedDiceNumber = diceNumber;
-    Log::Info(
-        match_log::Format("\U0001F3AF [DICE CONTROL] {0} Dice set to: {1}", gameObject().name, diceNumber));
-    for (size_t k = 0; k < dicePickerImages.size(); ++k) {
-        Image* img = dicePickerImages[k].get();
-        if (!img) continue;
-        const bool chosen = static_cast<int>(k) + 1 == diceNumber;
-        img->color.a = chosen ? 1.0f : 0.4f;
-        img->gameObject().SetLocalScale(chosen ? 1.2f : 1.0f);
-    }
-    RollDice();
-}
-
-void GameManager::RefreshDiceControlUI() {
-    if (onlineMultiPlay) {
-        const int own = LocalSeat();
-        RollingDice* die = own >= 0 && rollingDiceMultiPlay[static_cast<size_t>(own)]
-                               ? rollingDiceMultiPlay[static_cast<size_t>(own)].get()
-                               : rollingDiceMultiPlay[0].get();
-        if (die) die->SetupDicePickerUI();
-        return;
-    }
-    // Offline the shared die is the one that rolls; the seats' own dice are not on the board.
-    if (rollingDice) rollingDice->SetupDicePickerUI();
 }

@@ -55,9 +55,9 @@ void PathPoint::RemoveUpdate(PlayerPiece* pawn) {
 }
 
 void PathPoint::PawnArrived(PlayerPiece& pawn) {
-    // 1. Only ring squares stack.
+    // Only ring squares stack.
     if (!isCommonPoint) return;
-    // 2. A newcomer is listed where it arrived; on a safe square online it sparkles.
+    // A newcomer is listed where it arrived; on a safe square online it sparkles.
     if (IndexOf(&pawn) < 0) {
         if (GameManager::onlineMultiPlay && isSafeSpot && safeParticle) {
             Engine& e = gameObject().engine();
@@ -69,7 +69,7 @@ void PathPoint::PawnArrived(PlayerPiece& pawn) {
         }
         AddUpdate(&pawn);
     }
-    // 3. Lay the pawns out by their count.
+    // Lay the pawns out by their count.
     const size_t n = multipleObjects.size();
     if (n >= 2 && n <= 5) Spread(n);
     UpdateProtection();

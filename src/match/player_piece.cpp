@@ -102,7 +102,7 @@ void PlayerPiece::MakeMoveStop() {
 void PlayerPiece::MakeMove(const char* caller) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) return;
-    // 1. The number of this move.
+    // The number of this move.
     const int n = gm->numOfStepsToMove;
     numOfStepsToMove = n;
     Log::Info(
@@ -112,12 +112,12 @@ void PlayerPiece::MakeMove(const char* caller) {
                           gm->currentTurnIndex) +
         "\nStack Trace: " + caller);
 
-    // 2. Only an offered pawn of the seat on turn moves.
+    // Only an offered pawn of the seat on turn moves.
     if (myTurnIndex != gm->currentTurnIndex || !moveNow) return;
 
     IMatchLink* link = IMatchLink::Current();
     const std::string own = link ? link->MySocketId() : std::string();
-    // 3. On the device: leaving home costs no number, the start square is the first of n + 1.
+    // On the device: leaving home costs no number, the start square is the first of n + 1.
     if (!GameManager::AgainstRealPlayers() || !link || own.empty()) {
         rolledNumber_ = n;
         // A turn that is being played out cannot run out under the walk.
@@ -127,7 +127,7 @@ void PlayerPiece::MakeMove(const char* caller) {
         return;
     }
 
-    // 4. On the server: one request at a time; the pawn walks when the server reports the move.
+    // On the server: one request at a time; the pawn walks when the server reports the move.
     if (isServerMoveInProgress) {
         Log::Info("[MakeMove] " + gameObject().name + ": BLOCKED \u2014 server move already in progress.");
         return;

@@ -141,22 +141,22 @@ bool RollingDice::MayTakeTap() const {
 void RollingDice::RollDice() {
     GameManager* gm = GameManager::gm.get();
     if (!gm) return;
-    // 1. Only for the seat on turn, from a person at this device.
+    // Only for the seat on turn, from a person at this device.
     if (!MayTakeTap()) {
         Log::Info(match_log::Format("[DICE] {0}: tap ignored, not a local player's turn on this die.",
                                     gameObject().name));
         return;
     }
 
-    // 2. Mania takes the next queued number instead of a roll.
+    // Mania takes the next queued number instead of a roll.
     if ((isManiaQueueMode || GameManager::isMania) && forcedDiceNumber == 0) {
         Log::Info("[MANIA] RollDice clicked - redirecting to HandleNextButtonClick.");
         HandleNextButtonClick();
         return;
     }
 
-    // 3. A die that may be given a number unlocks for the seat on turn, but never in the middle
-    //    of a roll, an offer or a walk, so one turn never gets two rolls.
+    // A die that may be given a number unlocks for the seat on turn, but never in the middle
+    // of a roll, an offer or a walk, so one turn never gets two rolls.
     if (GameManager::isAdvancedDice && !canDiceRoll) {
         const int localSeat = GameManager::LocalSeat();
         if (GameManager::onlineMultiPlay && (localSeat < 0 || localSeat != gm->currentTurnIndex)) {
@@ -169,21 +169,21 @@ void RollingDice::RollDice() {
         if (!busy) canDiceRoll = true;
     }
 
-    // 4. One roll at a time.
+    // One roll at a time.
     if (!canDiceRoll) {
         Log::Warning(
             "RollDice ignored because canDiceRoll is FALSE. Waiting for turn or current roll to finish.");
         return;
     }
 
-    // 5. The roll begins; the turn timer stops while the die rolls.
+    // The roll begins; the turn timer stops while the die rolls.
     gm->stopCountdown();
     canDiceRoll = false;
     PlayMatchSound(MatchSound::Dice, true);
 
     IMatchLink* link = IMatchLink::Current();
     const bool open = link && link->IsOpen();
-    // 6. Advanced dice: the chosen number, or a uniform one when none was chosen.
+    // Advanced dice: the chosen number, or a uniform one when none was chosen.
     if (GameManager::isAdvancedDice) {
         const int n = forcedDiceNumber > 0 ? forcedDiceNumber : DrawNumber();
         forcedDiceNumber = 0;
@@ -195,14 +195,14 @@ void RollingDice::RollDice() {
         return;
     }
 
-    // 7. Against real players the server rolls.
+    // Against real players the server rolls.
     if (!GameManager::playingWithBots && open) {
         Log::Info("Emitting roll-dice event to server...");
         link->EmitEvent("roll-dice");
         return;
     }
 
-    // 8. Otherwise the device rolls.
+    // Otherwise the device rolls.
     Log::Info("Rolling dice for bot/local play (Fallback)...");
     StartRoutine(rollDiceAnim());
 }
@@ -210,7 +210,7 @@ void RollingDice::RollDice() {
 Routine RollingDice::rollDiceAnim() {
     GameManager* gm = GameManager::gm.get();
     if (!gm) co_return;
-    // 1. The die spins and takes no more taps.
+    // The die spins and takes no more taps.
     const int turn = gm->currentTurnIndex;
     gm->handyAnimationTurnOnOff(false);
     canDiceRoll = false;
@@ -224,7 +224,7 @@ Routine RollingDice::rollDiceAnim() {
     }
     SetRollingAnimation(true);
 
-    // 2.-3. Half a second later it lands, if the turn is still this one; a pawn of the seat that
+    // Half a second later it lands, if the turn is still this one; a pawn of the seat that
     //      is still being sent home gets there first, so that it can be offered from home.
     co_await Wait(0.5);
     co_await WaitUntil([this, turn] { return SeatPawnsStill(turn); });
@@ -235,7 +235,7 @@ Routine RollingDice::rollDiceAnim() {
     if (SceneObject* holder = Child(0)) holder->SetActive(true);
     if (gm->currentTurnIndex != turn) co_return;
 
-    // 4. The number: the Mania queue's next one, or uniform 1 to 6 for every seat.
+    // The number: the Mania queue's next one, or uniform 1 to 6 for every seat.
     int n = 0;
     if (isManiaQueueMode && GameManager::isMania) {
         n = ConsumeNextDice();
@@ -248,7 +248,7 @@ Routine RollingDice::rollDiceAnim() {
         n = DrawNumber();
     }
 
-    // 5.-6. Show it and offer the pawns.
+    // Show it and offer the pawns.
     ShowFace(n);
     gm->numOfStepsToMove = n;
     const PieceArray* pieces = gm->GetPiecesForTurn(gm->currentTurnIndex);
@@ -265,7 +265,7 @@ Routine RollingDice::rollDiceAnim() {
     else if (!movable.empty())
         gm->ResetCountDown(false);
 
-    // 7. Nothing to move: the turn passes after a moment.
+    // Nothing to move: the turn passes after a moment.
     if (movable.empty()) {
         co_await Wait(0.8);
         PassTurnAfterEmptyRoll();
@@ -350,11 +350,6 @@ void RollingDice::canTurnAgain() {
 }
 
 void RollingDice::SetDefaultImageDice() {
-    if (isShowingOpponentResult) {
-        Log::Info("[DICE] SetDefaultImageDice SKIPPED \u2014 opponent result is being shown on " +
-                  gameObject().name);
-        return;
-    }
     if (auto* img = gameObject().GetComponent<Image>(); img && defaultImage) img->sprite = defaultImage;
     if (SceneObject* holder = Child(0)) holder->SetActive(false);
 }

@@ -31,7 +31,6 @@ public:
     // ---- state ----
     int numberGot = 0;
     bool canDiceRoll = true;
-    bool isShowingOpponentResult = false;
     engine::Vec3 originalScale{1, 1, 1};
     int diceMaxRoll = 0;
     int forcedDiceNumber = 0;

@@ -4,6 +4,8 @@
 
 #include "match/match_link.h"
 
+#include <algorithm>
+
 namespace {
 
 using ruvi_test::BoardTest;
@@ -103,6 +105,29 @@ TEST_F(OnlineLink, TwoMoveRequestsInARowSendOnlyOne) {
     EXPECT_TRUE(Pawn(0, 0)->inHome) << "it walks when the server says so";
     EXPECT_TRUE(Logged("[MakeMove] YellowPawn0: ONLINE HOME EXIT \u2192 pos=5, dice=3, steps=0"));
     EXPECT_FALSE(Pawn(0, 1)->moveNow) << "the request ended the offer";
+}
+
+// The score a Mania player reports when its moves are used up is the score its panel and the
+// result table show: steps, captures, and 50 for a pawn on its win square.
+TEST_F(OnlineLink, TheManiaScoreToldToTheServerIsTheOneScore) {
+    link.open = true;
+    GameManager::ApplyModeString("mania");
+    StartMatch();
+    gm().ChangeTurnRealPlayer("me");
+    gm().state.killedScore[0][1] = 7;
+    Place(0, 0, 57);
+    Place(0, 1, 10);
+    gm().state.maniaQueue[0].movesRemaining = 1;
+    gm().state.maniaQueue[0].nextIsBonus = false;
+    Die(0)->MirrorManiaQueue();
+    // The last counted move: a number that is not a six.
+    gm().state.maniaQueue[0].numbers[static_cast<size_t>(gm().state.maniaQueue[0].next)] = 2;
+    Die(0)->HandleNextButtonClick();
+    eng->Step(0.6);
+    EXPECT_EQ(gm().SeatScore(0), 57 + 50 + 10 + 7);
+    EXPECT_EQ(gm().ScoreLabel(0)->text, "124");
+    const auto told = std::find(link.events.begin(), link.events.end(), "mania-moves-done,score:124");
+    EXPECT_NE(told, link.events.end()) << "the server is told the same score";
 }
 
 } // namespace
