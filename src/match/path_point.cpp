@@ -2,6 +2,7 @@
 
 #include "match/game_manager.h"
 #include "match/player_piece.h"
+#include "match/rules/moves.h"
 
 #include <nlohmann/json.hpp>
 
@@ -76,16 +77,13 @@ void PathPoint::PawnArrived(PlayerPiece& pawn) {
 }
 
 void PathPoint::UpdateProtection() {
-    // On an unsafe square a pawn is protected exactly while another pawn of its colour stands
-    // there with it; a safe square protects everyone on it.
-    for (auto& ref : multipleObjects) {
-        PlayerPiece* p = ref.get();
-        if (!p) continue;
-        bool partner = isSafeSpot;
-        for (auto& other : multipleObjects)
-            if (other && other.get() != p && other->gameObject().tag == p->gameObject().tag) partner = true;
-        p->cannotKill = partner;
-    }
+    // The pawns here show whether the rules would let them be captured where they stand (on
+    // an unsafe square with no partner of their colour).
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return;
+    for (auto& ref : multipleObjects)
+        if (PlayerPiece* p = ref.get())
+            p->cannotKill = !match_rules::Capturable(gm->state, p->myTurnIndex, p->PawnIndex());
 }
 
 void PathPoint::PawnLeft(PlayerPiece& pawn) {

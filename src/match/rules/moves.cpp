@@ -20,21 +20,24 @@ std::vector<int> MovablePawns(const MatchState& state, int seat, int die) {
     return movable;
 }
 
+bool Capturable(const MatchState& state, int seat, int pawn) {
+    if (!state.PawnInPlay(seat, pawn)) return false;
+    const int ring = state.Ring(seat, pawn);
+    if (ring < 0 || BoardLayout::IsSafeRing(ring)) return false;
+    for (int other = 0; other < PAWNS; ++other)
+        if (other != pawn && state.PawnInPlay(seat, other) && state.Ring(seat, other) == ring) return false;
+    return true;
+}
+
 std::vector<Capture> CapturesAt(const MatchState& state, int seat, int index) {
     std::vector<Capture> captures;
     const int ring = BoardLayout::RouteRing(seat, index);
     if (ring < 0 || BoardLayout::IsSafeRing(ring)) return captures;
     for (int other = 0; other < SEATS; ++other) {
         if (other == seat || !state.InPlay(other)) continue;
-        int count = 0;
-        Capture lone{other, 0, 0};
-        for (int pawn = 0; pawn < PAWNS; ++pawn) {
-            if (!state.PawnInPlay(other, pawn) || state.Ring(other, pawn) != ring) continue;
-            ++count;
-            lone.pawn = pawn;
-            lone.steps = state.steps[other][pawn];
-        }
-        if (count == 1) captures.push_back(lone);
+        for (int pawn = 0; pawn < PAWNS; ++pawn)
+            if (state.Ring(other, pawn) == ring && Capturable(state, other, pawn))
+                captures.push_back({other, pawn, state.steps[other][pawn]});
     }
     return captures;
 }

@@ -41,6 +41,10 @@ std::vector<int> MovablePawns(const MatchState& state, int seat, int die);
 // protect each other, safe squares protect everyone, and off the ring nobody is captured.
 std::vector<Capture> CapturesAt(const MatchState& state, int seat, int index);
 
+// The pawn could be captured where it stands: on an unsafe ring square with no other pawn of
+// its seat there. The one rule behind CapturesAt and what the board shows as protection.
+bool Capturable(const MatchState& state, int seat, int pawn);
+
 // Moves a pawn the rules allow; the state is then as the move leaves it (captured pawns home,
 // sixes counted, Mania capture score). The turn itself is not passed.
 MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover);
