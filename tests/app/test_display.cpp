@@ -1,6 +1,7 @@
 // Without a display the window front end refuses to run windowless in silence: it says so and
 // what to run instead. Headless runs need no display, and a video driver named on purpose
 // (the tests' dummy one) is taken as meant.
+#include "case_name.h"
 #include "run_ruvi.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ struct DisplayCase {
     int exitCode;
     bool saysNoDisplay;
 };
+RUVI_CASE_PRINTS_NAME(DisplayCase)
 
 class DisplayTest : public ::testing::TestWithParam<DisplayCase> {};
 
@@ -52,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "{\"cmd\":\"scene\"}\n", 0, false},
                       DisplayCase{"DummyDriverChosenOnPurpose", NO_DISPLAY + " SDL_VIDEODRIVER=dummy",
                                   "--automation", "{\"cmd\":\"quit\"}\n", 0, false}),
-    [](const ::testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
+    CaseName{});
 
 } // namespace

@@ -42,6 +42,9 @@ struct FlagCase {
     std::array<int32_t, 4> chooses{};
     float pool = 2;
 };
+void PrintTo(const FlagCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MatchFlagsTest : public ::testing::TestWithParam<FlagCase> {
 public:
@@ -117,6 +120,10 @@ struct BadCase {
     std::vector<std::string> args;
     std::string error;
 };
+void PrintTo(const BadCase& c, std::ostream* os) {
+    for (size_t i = 0; i < c.args.size(); ++i)
+        *os << (i ? " " : "") << c.args[i];
+}
 
 class BadMatchFlagsTest : public ::testing::TestWithParam<BadCase> {};
 
@@ -171,6 +178,9 @@ struct ExitCase {
     std::string args;
     std::string firstLine; // the start of the reason's line
 };
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.args;
+}
 
 class BadOptionExitTest : public ::testing::TestWithParam<ExitCase> {};
 

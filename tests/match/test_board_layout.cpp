@@ -35,6 +35,14 @@ struct RouteCase {
     BoardCell columnIn;   // route index 51
 };
 
+std::string RouteName(const RouteCase& c) {
+    return std::string(c.online ? "Online" : "Offline") + "Seat" + std::to_string(c.seat) +
+           GameManager::ColourName(c.colour);
+}
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << RouteName(c);
+}
+
 class Routes : public BoardTest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(Routes, FiftySevenSquaresFromTheStartRoundTheRingIntoTheHomeColumn) {
@@ -83,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(BothBoards, Routes,
                                            RouteCase{true, 3, PawnColour::Green, {13, 6}, {14, 7}, {13, 7}},
                                            RouteCase{false, 1, PawnColour::Green, {1, 8}, {0, 7}, {1, 7}},
                                            RouteCase{false, 2, PawnColour::Blue, {8, 13}, {7, 14}, {7, 13}},
-                                           RouteCase{false, 3, PawnColour::Red, {13, 6}, {14, 7}, {13, 7}}));
+                                           RouteCase{false, 3, PawnColour::Red, {13, 6}, {14, 7}, {13, 7}}),
+                         [](const auto& info) { return RouteName(info.param); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // Bots: which pawn a bot moves with its number, and a tournament's counted turns.
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "match_screen/ui_manager.h"
 
@@ -11,8 +12,9 @@ struct ChoiceCase {
     std::vector<int> steps; // pawns 0.. of the seat; 0 at home
     int number;
     int chosen; // pawn index
-    const char* why;
+    const char* name;
 };
+RUVI_CASE_PRINTS_NAME(ChoiceCase)
 
 class BotChoice : public BoardTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -24,16 +26,16 @@ TEST_P(BotChoice, PrefersHomeThenASafeSquareThenTheFurthestPawn) {
         if (c.steps[i] > 0) Place(1, static_cast<int>(i), c.steps[i]);
         movable.push_back(Pawn(1, static_cast<int>(i)));
     }
-    EXPECT_EQ(RollingDice::GetSmartBotPawn(movable, c.number), Pawn(1, c.chosen)) << c.why;
+    EXPECT_EQ(RollingDice::GetSmartBotPawn(movable, c.number), Pawn(1, c.chosen)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, BotChoice,
-    ::testing::Values(ChoiceCase{{54, 10}, 3, 0, "reaches the win square"},
-                      ChoiceCase{{5, 3}, 6, 1, "lands on the safe square eight after the start"},
-                      ChoiceCase{{20, 30}, 1, 1, "the pawn furthest along"},
-                      ChoiceCase{{0, 0}, 6, 0, "all at home: the first"},
-                      ChoiceCase{{0, 12}, 6, 1, "a pawn on the route before one at home"}));
+INSTANTIATE_TEST_SUITE_P(Rules, BotChoice,
+                         ::testing::Values(ChoiceCase{{54, 10}, 3, 0, "ReachesTheWinSquare"},
+                                           ChoiceCase{{5, 3}, 6, 1, "LandsOnTheSafeSquareEightAfterTheStart"},
+                                           ChoiceCase{{20, 30}, 1, 1, "ThePawnFurthestAlong"},
+                                           ChoiceCase{{0, 0}, 6, 0, "AllAtHomeTheFirst"},
+                                           ChoiceCase{{0, 12}, 6, 1, "APawnOnTheRouteBeforeOneAtHome"}),
+                         CaseName{});
 
 TEST_F(BoardTest, ATournamentEndsWhenItsTurnsAreUsedUp) {
     GameManager::isTournament = true;

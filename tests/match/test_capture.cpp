@@ -3,7 +3,6 @@
 #include "board_fixture.h"
 
 #include "engine/io/log.h"
-#include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
 
 namespace {
@@ -101,11 +100,7 @@ TEST_F(Capture, ACaptureAcrossTheEndOfTheRing) {
     StartMatch();
     Place(1, 0, 37); // blue on ring 49
     ASSERT_EQ(Pawn(1, 0)->commonPointNum, 49);
-    SeedWhere([](engine::Random& r) {
-        if (r.UniformInt(1, 6) != 1) return false; // the player's roll
-        r.UniformReal(0.5, 1.0);                   // the bot thinks
-        return r.UniformInt(1, 6) == 4;            // the bot's roll
-    });
+    NextRolls({1, 4}); // the player's roll, then the bot's
     TapDie(0);
     eng->Step(0.55);
     TapPawn(0, 0); // out onto ring 1

@@ -1,6 +1,7 @@
 // The die: uniform numbers for every seat, the pawns it offers, sixes in a row, and taps that
 // come at the wrong moment.
 #include "board_fixture.h"
+#include "case_name.h"
 #include "engine/io/log.h"
 
 namespace {
@@ -24,13 +25,21 @@ TEST_P(UniformDie, AgainstBotsThePlayersDieShowsTheUniformDraw) {
     EXPECT_TRUE(Logged("Rolling dice for bot/local play (Fallback)..."));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFace, UniformDie, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(EveryFace, UniformDie, ::testing::Range(1, 7),
+                         [](const auto& info) { return "Rolls" + std::to_string(info.param); });
 
 struct OfferCase {
     int steps; // pawn 0; the other three stay at home
     int number;
     bool offered;
 };
+
+std::string OfferName(const OfferCase& c) {
+    return "Steps" + std::to_string(c.steps) + "Rolls" + std::to_string(c.number);
+}
+void PrintTo(const OfferCase& c, std::ostream* os) {
+    *os << OfferName(c);
+}
 
 class Offer : public BoardTest, public ::testing::WithParamInterface<OfferCase> {};
 
@@ -53,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, Offer,
                          ::testing::Values(OfferCase{0, 1, true}, OfferCase{0, 3, true},
                                            OfferCase{0, 6, true}, OfferCase{30, 6, true},
                                            OfferCase{52, 5, true}, OfferCase{52, 6, false},
-                                           OfferCase{56, 1, true}, OfferCase{56, 2, false}));
+                                           OfferCase{56, 1, true}, OfferCase{56, 2, false}),
+                         [](const auto& info) { return OfferName(info.param); });
 
 class Dice : public BoardTest {};
 
@@ -131,12 +141,23 @@ TEST_F(Dice, TapsOnPawnsThatAreNotOfferedDoNothing) {
     EXPECT_TRUE(Pawn(0, 3)->inHome);
 }
 
-TEST_F(Dice, InManiaTheNextButtonTakesTheQueuedNumberOnTheDieOfTheSeatOnTurn) {
+struct NextCase {
+    const char* name;
+    int first; // the first number of the player's queue
+};
+RUVI_CASE_PRINTS_NAME(NextCase)
+
+class ManiaNext : public BoardTest, public ::testing::WithParamInterface<NextCase> {};
+
+TEST_P(ManiaNext, TakesTheQueuedNumberOnTheDieOfTheSeatOnTurn) {
+    const int first = GetParam().first;
     GameManager::isMania = true;
+    // Each bot's queue starts with another number than the player's.
+    NextManiaQueues([first](int seat, int i) { return (first - 1 + seat + i) % 6 + 1; });
     StartMatch();
     const int before = Played("Sounds/DiceRollSound");
     ASSERT_EQ(Die(0)->diceQueue.size(), 44u);
-    const int first = Die(0)->diceQueue[0];
+    ASSERT_EQ(Die(0)->diceQueue[0], first);
     TapObject(*Find("Canvas/ManiaUI/NextButton"));
     eng->Step(0.6);
     EXPECT_EQ(Played("Sounds/DiceRollSound"), before + 1);
@@ -147,5 +168,8 @@ TEST_F(Dice, InManiaTheNextButtonTakesTheQueuedNumberOnTheDieOfTheSeatOnTurn) {
         EXPECT_EQ(Die(seat)->numberGot, 0) << "seat " << seat << " never rolled";
     EXPECT_TRUE(Logged("[DICE PANEL] Next button found and connected."));
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstNumbers, ManiaNext,
+                         ::testing::Values(NextCase{"ASix", 6}, NextCase{"AThree", 3}), CaseName{});
 
 } // namespace

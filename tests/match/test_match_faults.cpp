@@ -3,6 +3,7 @@
 // sent home, protection that outlived its pair, a two-seat match that always started with the
 // opponent, the Mania panel showing a bot's queue, bot names on the people's seats.
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "engine/io/prefs.h"
 #include "engine/io/random.h"
@@ -37,6 +38,7 @@ struct SlowCase {
     bool bots;
     int players;
 };
+RUVI_CASE_PRINTS_NAME(SlowCase)
 
 class OfflineNobodyIsTimed : public Faults, public ::testing::WithParamInterface<SlowCase> {};
 
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, OfflineNobodyIsTimed,
                          ::testing::Values(SlowCase{"AgainstThreeBots", true, 4},
                                            SlowCase{"PassAndPlayOfTwo", false, 2},
                                            SlowCase{"PassAndPlayOfFour", false, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 TEST_F(Faults, ATimerRunOutlivedByItsTurnTakesNoLife) {
     // A timer match against bots: the first turn's run and the clock's start once were two runs,
@@ -155,6 +157,7 @@ struct GuardCase {
     int ring;
     std::vector<bool> protectedAfter; // of `placed` minus the one that left, in order
 };
+RUVI_CASE_PRINTS_NAME(GuardCase)
 
 class Protection : public Faults, public ::testing::WithParamInterface<GuardCase> {};
 
@@ -198,21 +201,25 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"FiveThenFour", {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 2}}, 2, 20, {true, true, true, true}},
         GuardCase{"ALoneOneBesideAnotherColoursPair", {{0, 0}, {1, 0}, {1, 1}}, -1, 20, {false, true, true}},
         GuardCase{"ASafeSquareKeepsEveryone", {{0, 0}, {0, 1}}, 1, 8, {true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 // ---------------------------------------------------------------- start of the match
 
 TEST_F(Faults, EitherSeatOfATwoSeatMatchMayBegin) {
-    std::set<int> first;
-    for (uint64_t seed = 1; seed <= 16 && first.size() < 2; ++seed) {
-        engine::Random::Seed(seed);
+    // The draw picks one of the two seats in play, and the turn moves on from it.
+    struct Case {
+        int drawn; // 0 or 1 of the seats in play
+        int begins;
+    };
+    for (const Case& c : {Case{0, 2}, Case{1, 0}}) {
+        SCOPED_TRACE(c.drawn);
         Offline(false, 2);
+        NextRolls({c.drawn});
         StartMatch();
-        first.insert(gm().currentTurnIndex);
+        EXPECT_EQ(gm().currentTurnIndex, c.begins);
         eng->LoadSceneNow("PelmoHome");
-        GameManager::ResetSettings();
+        ResetSettings();
     }
-    EXPECT_EQ(first, (std::set<int>{0, 2}));
 }
 
 struct NameCase {
@@ -222,6 +229,7 @@ struct NameCase {
     std::vector<std::string> given;
     std::vector<std::string> shown; // seats in play, in seat order
 };
+RUVI_CASE_PRINTS_NAME(NameCase)
 
 class SeatNames : public Faults, public ::testing::WithParamInterface<NameCase> {};
 
@@ -258,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"PassAndPlayNamed", false, false, 2, {"Asha", ""}, {"Asha", "Player 2"}},
         NameCase{"OfflineAgainstBots", false, true, 4, {}, {"Player"}},
         NameCase{"OnlineAgainstBots", true, true, 4, {}, {"Player"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 TEST_F(Faults, FourBotsOfManySeedsNeverShareAName) {
     for (uint64_t seed = 1; seed <= 80; ++seed) {
@@ -269,21 +277,26 @@ TEST_F(Faults, FourBotsOfManySeedsNeverShareAName) {
             names.insert(gm().SeatName(seat));
         EXPECT_EQ(names.size(), 3u) << "seed " << seed;
         eng->LoadSceneNow("PelmoHome");
-        GameManager::ResetSettings();
+        ResetSettings();
         GameManager::onlineMultiPlay = GameManager::playingWithBots = true;
     }
 }
 
 TEST_F(Faults, TheManiaPanelShowsThePlayersOwnQueue) {
     GameManager::ApplyModeString("mania");
+    // Seat 0's queue counts 1 to 6; every bot's is shifted from it, so no preview number of a
+    // bot's queue is the player's.
+    NextManiaQueues([](int seat, int i) { return (seat + i) % 6 + 1; });
     StartMatch();
     RollingDice* own = Die(0);
     ASSERT_GE(own->diceQueue.size(), 6u);
     const auto& preview = gm().nextDiceImages;
     ASSERT_FALSE(preview.empty());
-    for (size_t i = 0; i < preview.size() && i < 6; ++i)
+    for (size_t i = 0; i < preview.size() && i < 6; ++i) {
+        ASSERT_EQ(own->diceQueue[i], static_cast<int>(i) + 1) << "the script drew the queue";
         EXPECT_EQ(preview[i]->sprite, own->numberedSprites[static_cast<size_t>(own->diceQueue[i] - 1)])
             << "preview " << i;
+    }
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "board_fixture.h"
 
 #include "engine/io/prefs.h"
-#include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
 
 #include <algorithm>
@@ -16,6 +15,14 @@ struct SeatCase {
     int gameType;
     std::array<bool, 4> inPlay;
 };
+
+std::string SeatsName(const SeatCase& c) {
+    static const char* const COUNT[] = {"", "", "Two", "Three", "Four"};
+    return std::string(COUNT[c.gameType]) + "Seats";
+}
+void PrintTo(const SeatCase& c, std::ostream* os) {
+    *os << SeatsName(c);
+}
 
 class Seats : public BoardTest, public ::testing::WithParamInterface<SeatCase> {};
 
@@ -53,7 +60,8 @@ TEST_P(Seats, OnlyTheSeatsInPlayShowTheirPanelHomeAndDie) {
 INSTANTIATE_TEST_SUITE_P(GameTypes, Seats,
                          ::testing::Values(SeatCase{2, {true, false, true, false}},
                                            SeatCase{3, {true, true, true, false}},
-                                           SeatCase{4, {true, true, true, true}}));
+                                           SeatCase{4, {true, true, true, true}}),
+                         [](const auto& info) { return SeatsName(info.param); });
 
 class MatchStart : public BoardTest {};
 
@@ -79,7 +87,7 @@ TEST_F(MatchStart, AnOfflineMatchBeginsWithTheSeatAfterTheDrawnOne) {
     GameManager::onlineMultiPlay = false;
     GameManager::playingWithBots = false;
     Load();
-    SeedWhere([](engine::Random& r) { return r.UniformInt(0, 3) == 2; });
+    NextRolls({2}); // the draw of the seat that begins: seat 2, and the turn moves on from it
     eng->Step(5.05);
     EXPECT_EQ(gm().currentTurnIndex, 3);
     EXPECT_EQ(gm().rollingDice->gameObject().LocalPosition(), gm().sharedDicePositions[3]);
@@ -94,8 +102,8 @@ TEST_F(MatchStart, InPassAndPlayEachSeatsPawnsWalkItsOwnRoute) {
     GameManager::onlineMultiPlay = false;
     GameManager::playingWithBots = false;
     Load();
-    SeedWhere([](engine::Random& r) { return r.UniformInt(0, 3) == 3; });
-    eng->Step(5.05); // seat 0 begins
+    NextRolls({3});
+    eng->Step(5.05); // seat 3 drawn, so seat 0 begins
     for (int seat = 0; seat < 4; ++seat) {
         SCOPED_TRACE(seat);
         ASSERT_EQ(gm().currentTurnIndex, seat);

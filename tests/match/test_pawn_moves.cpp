@@ -33,7 +33,8 @@ TEST_P(LeaveHome, ThePlayersPawnStopsOnRouteIndexNAndASixRollsAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, LeaveHome, ::testing::Values(1, 4, 6));
+INSTANTIATE_TEST_SUITE_P(Numbers, LeaveHome, ::testing::Values(1, 4, 6),
+                         [](const auto& info) { return "Rolls" + std::to_string(info.param); });
 
 class Moves : public BoardTest {};
 

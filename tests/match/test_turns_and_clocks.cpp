@@ -24,6 +24,18 @@ struct TurnCase {
     int expected;
 };
 
+std::string TurnName(const TurnCase& c) {
+    std::string name = std::string(c.online ? "Online" : "Offline") + "Of" + std::to_string(c.players) +
+                       "From" + std::to_string(c.from);
+    if (!c.exited.empty()) name += "Exited";
+    for (int s : c.exited)
+        name += std::to_string(s);
+    return name;
+}
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << TurnName(c);
+}
+
 class TurnOrder : public Turns, public ::testing::WithParamInterface<TurnCase> {};
 
 TEST_P(TurnOrder, PassesToTheNextSeatInPlayThatHasNotExited) {
@@ -43,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Seats, TurnOrder,
                          ::testing::Values(TurnCase{false, 2, 0, {}, 2}, TurnCase{false, 2, 2, {}, 0},
                                            TurnCase{false, 3, 2, {}, 0}, TurnCase{false, 4, 3, {}, 0},
                                            TurnCase{true, 4, 1, {2}, 3}, TurnCase{true, 4, 1, {2, 3}, 0},
-                                           TurnCase{true, 3, 1, {2}, 0}, TurnCase{true, 2, 0, {}, 2}));
+                                           TurnCase{true, 3, 1, {2}, 0}, TurnCase{true, 2, 0, {}, 2}),
+                         [](const auto& info) { return TurnName(info.param); });
 
 TEST_F(Turns, EveryoneExitedStartsNoRoll) {
     StartMatch();
@@ -85,6 +98,13 @@ struct AwayCase {
     bool resultPanel;   // ended by the clock
 };
 
+std::string AwayName(const AwayCase& c) {
+    return "Away" + std::to_string(static_cast<int>(c.away)) + "Seconds";
+}
+void PrintTo(const AwayCase& c, std::ostream* os) {
+    *os << AwayName(c);
+}
+
 class Away : public Turns, public ::testing::WithParamInterface<AwayCase> {};
 
 TEST_P(Away, TimeInTheBackgroundCountsAgainstTheMatchClock) {
@@ -112,7 +132,8 @@ TEST_P(Away, TimeInTheBackgroundCountsAgainstTheMatchClock) {
 INSTANTIATE_TEST_SUITE_P(Absences, Away,
                          ::testing::Values(AwayCase{5, "00:09", false, false},
                                            AwayCase{19, "00:00", false, true},
-                                           AwayCase{20, "00:00", true, false}));
+                                           AwayCase{20, "00:00", true, false}),
+                         [](const auto& info) { return AwayName(info.param); });
 
 TEST_F(Turns, TheMatchClockEndsATimerMatchAtZero) {
     GameManager::onlineMultiPlayTimer = true;

@@ -3,6 +3,7 @@
 // its own end; a bot match's result is the local player's real rank.
 #include "autoplay.h"
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "engine/io/random.h"
 #include "match_screen/ui_manager.h"
@@ -19,12 +20,15 @@ struct Case {
     bool bots;   // false: pass-and-play, every seat tapped by a person
     uint64_t seed;
 };
+RUVI_CASE_PRINTS_NAME(Case)
 
 class WholeMatch : public BoardTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(WholeMatch, RunsToTheResultPanelByItsEnd) {
     const Case& c = GetParam();
+    // A seeded match for its variety: the dice too come from the seeded generator.
     engine::Random::Seed(c.seed);
+    UseAppDice();
     GameManager::GameType = c.players;
     GameManager::onlineMultiPlay = c.online;
     GameManager::playingWithBots = c.bots;
@@ -90,6 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, WholeMatch,
                                            Case{"BotMatchMania", "mania", 4, true, true, 8},
                                            Case{"BotMatchTimer", "timer", 4, true, true, 13},
                                            Case{"BotMatchOnePawnTimer", "timer onetoken", 2, true, true, 14}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 } // namespace

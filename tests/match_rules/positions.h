@@ -1,11 +1,10 @@
 // Positions written as the pawns that are out: {seat, pawn, steps}; every other pawn is home.
 #pragma once
 
+#include "../support/case_name.h"
 #include "match/rules/match_state.h"
 
 #include <initializer_list>
-#include <ostream>
-#include <string>
 
 struct PawnAt {
     int seat;
@@ -20,17 +19,3 @@ inline match_rules::MatchState Position(int seatCount, std::initializer_list<Paw
         s.steps[p.seat][p.pawn] = p.steps;
     return s;
 }
-
-// Cases print as their names when they fail.
-#define RUVI_CASE_PRINTS_NAME(Case)                                                                          \
-    inline void PrintTo(const Case& c, std::ostream* os) {                                                   \
-        *os << c.name;                                                                                       \
-    }
-
-// The name generator of every table: each case carries its own name.
-struct CaseName {
-    template <class Info>
-    std::string operator()(const Info& info) const {
-        return info.param.name;
-    }
-};

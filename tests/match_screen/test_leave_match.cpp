@@ -3,6 +3,7 @@
 // deliberate close), STAY or a second back key carries on, and once the match is over the end
 // panels are the way out.
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "engine/core/rect_transform.h"
 #include "match/match_link.h"
@@ -40,6 +41,7 @@ struct LeaveCase {
     bool online;
     Asked asked;
 };
+RUVI_CASE_PRINTS_NAME(LeaveCase)
 
 class LeaveMatch : public BoardTest, public ::testing::WithParamInterface<LeaveCase> {
 public:
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeaveMatch,
                                            LeaveCase{"OnlineByBackKey", true, Asked::ByBackKey},
                                            LeaveCase{"OfflineByLeaveButton", false, Asked::ByLeaveButton},
                                            LeaveCase{"OfflineByBackKey", false, Asked::ByBackKey}),
-                         [](const ::testing::TestParamInfo<LeaveCase>& info) { return info.param.name; });
+                         CaseName{});
 
 class LeaveAtTheEdges : public BoardTest {
 public:

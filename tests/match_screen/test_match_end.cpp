@@ -4,6 +4,7 @@
 // 10-second countdown before the way out, the way out to "PelmoHome" and back to a board, and
 // a second end-of-match call that changes nothing.
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
@@ -44,6 +45,7 @@ struct RankCase {
     const char* caption;
     const char* amount;
 };
+RUVI_CASE_PRINTS_NAME(RankCase)
 
 class Ranking : public MatchEnd, public ::testing::WithParamInterface<RankCase> {};
 
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Seats, Ranking,
                                                     "You Won ",
                                                     "\u20B9"
                                                     "10"}),
-                         [](const ::testing::TestParamInfo<RankCase>& info) { return info.param.name; });
+                         CaseName{});
 
 struct OutcomeCase {
     const char* name;
@@ -122,6 +124,7 @@ struct OutcomeCase {
     bool crown;
     bool collect; // a prize to collect
 };
+RUVI_CASE_PRINTS_NAME(OutcomeCase)
 
 class Outcome : public MatchEnd, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -195,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"BehindInTwo", true, 2, {10, 0, 30, 0}, {10, 0, 0, 0}, "You lost", false, false},
         OutcomeCase{"FirstOfANoPrizeMatch", true, 2, {30, 0, 10, 0}, {0, 0, 0, 0}, "You won!", true, false},
         OutcomeCase{"ThreeOnOneDevice", false, 3, {10, 40, 20, 0}, {0, 0, 0, 0}, " wins!", true, false}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+    CaseName{});
 
 TEST_F(MatchEnd, APawnOnItsWinSquareCountsFiftyMoreInTheShownTable) {
     GameManager::GameType = 2;
@@ -223,6 +226,7 @@ struct ManiaCase {
     const char* verdict;
     int first; // the seat ranked first
 };
+RUVI_CASE_PRINTS_NAME(ManiaCase)
 
 class ManiaEnd : public MatchEnd, public ::testing::WithParamInterface<ManiaCase> {};
 
@@ -250,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManiaCase{"Ahead", 30, 20, "0", "999", "Player WINS by score!", 0},
                       ManiaCase{"Level", 25, 25, "5", "999", "DRAW! Scores are equal.", 0},
                       ManiaCase{"Behind", 10, 40, "999", "0", "Player LOSES by score.", 2}),
-    [](const ::testing::TestParamInfo<ManiaCase>& info) { return info.param.name; });
+    CaseName{});
 
 TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
     struct Case {

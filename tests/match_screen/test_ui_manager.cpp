@@ -2,6 +2,7 @@
 // sound and vibration switches, and text that a phone held at arm's length can read.
 #include "autoplay.h"
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "engine/io/prefs.h"
 #include "match_screen/ui_manager.h"
@@ -131,6 +132,7 @@ struct ScreenCase {
     const char* name;
     bool online, bots, mania, timer;
 };
+RUVI_CASE_PRINTS_NAME(ScreenCase)
 
 class ReadableText : public MatchScreen, public ::testing::WithParamInterface<ScreenCase> {};
 
@@ -163,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ReadableText,
                          ::testing::Values(ScreenCase{"AgainstBots", true, true, false, false},
                                            ScreenCase{"ManiaWithAClock", true, false, true, true},
                                            ScreenCase{"PassAndPlay", false, false, false, false}),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
+                         CaseName{});
 
 TEST_F(MatchScreen, TheSoundSwitchIsStoredAndHeardAtTheNextSound) {
     StartMatch();

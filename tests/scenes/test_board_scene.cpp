@@ -1,6 +1,7 @@
 // The board scenes provide every object the board and the match screen look for, under the
 // names and in the child order they expect.
 #include "board_fixture.h"
+#include "case_name.h"
 
 #include "engine/render/font.h"
 #include "engine/render/render.h"
@@ -93,8 +94,8 @@ TEST_P(BoardScene, HasTheObjectsTheBoardAndTheMatchScreenUse) {
     EXPECT_TRUE(SoundManager::Instance()->gameObject().IsPersistent());
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreeScenes, BoardScene,
-                         ::testing::Values("OnlineGameScene", "League", "GameScene"));
+INSTANTIATE_TEST_SUITE_P(ThreeScenes, BoardScene, ::testing::Values("OnlineGameScene", "League", "GameScene"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(BoardTest, TheSeatColoursFollowTheBoardsMode) {
     struct Case {
@@ -193,6 +194,7 @@ struct MatchSetUp {
     const char* mode;
     bool online, bots, pickingSeat;
 };
+RUVI_CASE_PRINTS_NAME(MatchSetUp)
 
 class BoardText : public BoardTest, public ::testing::WithParamInterface<MatchSetUp> {};
 
@@ -229,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Matches, BoardText,
                                            MatchSetUp{"TimerOnePawnPicking", "timer,onetoken", true, true,
                                                       true},
                                            MatchSetUp{"ManiaPicking", "mania", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 // Long names, ids and four-digit scores stay on their card, clear of each other, of the
 // avatar and of the hearts, on the left-hand and the mirrored right-hand cards alike; a name

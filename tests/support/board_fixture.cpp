@@ -3,6 +3,7 @@
 #include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
 #include "engine/io/random.h"
+#include "match/rules/match_state.h"
 #include "scenes/scenes.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace ruvi_test {
 void BoardTest::SetUp() {
     EngineTest::SetUp();
     engine::Prefs::OpenInMemory();
-    GameManager::ResetSettings();
+    ResetSettings();
     PlayerPiece::lastMovingTurnIndex = -1;
     PlayerPiece::isServerMoveInProgress = false;
     // As the lobby starts a match: against bots, with the online board.
@@ -25,8 +26,13 @@ void BoardTest::SetUp() {
 
 void BoardTest::TearDown() {
     eng.reset();
-    GameManager::ResetSettings();
+    GameManager::ResetSettings(); // no die of a later test draws from this one's script
     engine::Random::UseSecure();
+}
+
+void BoardTest::ResetSettings() {
+    GameManager::ResetSettings();
+    GameManager::diceSource = &dice;
 }
 
 void BoardTest::Load(const char* scene) {
@@ -64,24 +70,18 @@ void BoardTest::TapObject(const engine::SceneObject& o) {
     eng->StepFrames(1);
 }
 
-void BoardTest::SeedWhere(const std::function<bool(engine::Random&)>& wanted) {
-    for (uint64_t seed = 1; seed < 2000000; ++seed) {
-        engine::Random r(seed);
-        if (wanted(r)) {
-            engine::Random::Seed(seed);
-            return;
-        }
-    }
-    FAIL() << "no seed gives the wanted draws";
+void BoardTest::NextRolls(const std::vector<int>& numbers) {
+    dice = match_rules::ScriptedSource();
+    for (int n : numbers)
+        dice.Push(n);
 }
 
-void BoardTest::NextRolls(std::initializer_list<int> numbers) {
-    const std::vector<int> want(numbers);
-    SeedWhere([&want](engine::Random& r) {
-        for (int n : want)
-            if (r.UniformInt(1, 6) != n) return false;
-        return true;
-    });
+void BoardTest::NextManiaQueues(const std::function<int(int seat, int i)>& number) {
+    std::vector<int> draws{0};
+    for (int seat = 0; seat < 4; ++seat)
+        for (int i = 0; i < match_rules::MANIA_QUEUE_LENGTH; ++i)
+            draws.push_back(number(seat, i));
+    NextRolls(draws);
 }
 
 void BoardTest::Roll(int seat, int number) {

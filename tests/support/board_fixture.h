@@ -9,13 +9,10 @@
 #include "match/path_point.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/dice.h"
 
 #include <functional>
-#include <initializer_list>
-
-namespace engine {
-class Random;
-}
+#include <vector>
 
 namespace ruvi_test {
 
@@ -48,10 +45,18 @@ public:
     void TapObject(const engine::SceneObject& o);
     void TapDie(int seat) { TapObject(Die(seat)->gameObject()); }
     void TapPawn(int seat, int index) { TapObject(Pawn(seat, index)->gameObject()); }
-    // The next rolls of the die give these numbers (nothing else may draw in between).
-    void NextRolls(std::initializer_list<int> numbers);
-    // Seeds the random source with the first seed whose draws `wanted` accepts.
-    void SeedWhere(const std::function<bool(engine::Random&)>& wanted);
+    // The next numbers the board draws are these, in order, in place of what the script had
+    // left: every seat's roll, the Mania queues (44 numbers a die, seat by seat) and, when the
+    // match starts, the seat that begins (drawn as 0 to the seats in play - 1, before the
+    // queues). Used up, they start again from the first.
+    void NextRolls(const std::vector<int>& numbers);
+    // Scripts a Mania match of four seats that starts now: the draw of the seat that begins, then
+    // the queue of each seat in turn, its number `i` being `number(seat, i)`.
+    void NextManiaQueues(const std::function<int(int seat, int i)>& number);
+    // The dice from the app's generator (as `engine::Random::Seed` seeds it) instead of the script.
+    void UseAppDice() { GameManager::diceSource = nullptr; }
+    // Fresh match settings between two matches of one test; the script stays the board's dice.
+    void ResetSettings();
     // Taps the die and waits for the roll to land.
     void Roll(int seat, int number);
     // Puts a pawn on its route at once, with `steps` steps (0 = home), and lets contacts settle.
@@ -61,6 +66,9 @@ public:
 
     int Played(const std::string& path) const;
     engine::SilentAudio* audio = nullptr;
+    // The board's dice. Until a test scripts them, every draw gives the lowest number it may:
+    // the first seat in play is drawn to begin, and every roll is a 1.
+    match_rules::ScriptedSource dice;
 };
 
 } // namespace ruvi_test
