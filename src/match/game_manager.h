@@ -189,8 +189,18 @@ public:
     // ---- dice controls ----
     void RefreshDiceControlUI();
 
-    // ---- turns ordered by the game server ----
+    // ---- the game server's orders ----
     void ChangeTurnRealPlayer(const std::string& userId);
+    // A roll the server reports, shown on the roller's die.
+    void NetworkDiceRoll(const std::string& playerId, int diceNumber);
+    // Joining a running match: a seat's pawns at their online positions (by pawn index), with
+    // their capture scores when the server gives them; `score` is only logged.
+    void SyncMidGame(int colorIndex, int score, const std::vector<int>& pawnPositions,
+                     const std::vector<int>& killingValues = {});
+    // The seat's missed-turn lives as the server counts them.
+    void SyncPlayerLives(int seatIndex, int currentLives);
+    // Names and scores on the seat panels.
+    void UpdateBoardUI();
 
 private:
     // `namesGiven`: the names came with the match rather than from the defaults.

@@ -37,19 +37,69 @@ void GameManager::ChangeTurnRealPlayer(const std::string& userId) {
         return;
     }
     Log::Info(match_log::Format("Found player at index: {0}, GameType: {1}", seat, GameType));
+    if (!SeatInPlay(seat)) {
+        Log::Warning(
+            match_log::Format("ChangeTurnRealPlayer: seat {0} is not in play; the turn is dropped.", seat));
+        return;
+    }
+    // Whatever was offered for the last turn is withdrawn: an old number moves nothing.
+    for (int s = 0; s < 4; ++s)
+        for (PlayerPiece* p : PresentPieces(GetPiecesForTurn(s)))
+            if (p->moveNow) p->MakeMoveStop();
     SetTurn(seat);
     consecutiveSixCount = 0;
     state.sixesInRow = 0;
+    const bool mine = !own.empty() && userId == own;
+    // A Mania seat that has used its moves has no more turns.
+    if (isMania && maniaPlayerDone[static_cast<size_t>(seat)]) {
+        Log::Info(match_log::Format("[MANIA] Player {0} moves exhausted \u2014 skipping their turn.", seat));
+        if (mine && link) {
+            link->EmitEvent("skip-turn,{}");
+            Log::Info("[MANIA] Emitted skip-turn to server (my moves exhausted).");
+        }
+        return;
+    }
     for (auto& d : rollingDiceMultiPlay)
         if (d) d->diceMaxRoll = 0;
     if (rollingDice) rollingDice->diceMaxRoll = 0;
     if (gameEnd) return;
     for (auto& d : rollingDiceMultiPlay)
         if (d) d->canDiceRoll = false;
-    if (!own.empty() && userId == own && !p1Exited) {
+    RollingDice* die = DiceOfSeat(seat);
+    if (mine && !p1Exited) {
         PlayMatchSound(MatchSound::Turn);
-        if (RollingDice* die = DiceOfSeat(seat)) die->canTurnAgain();
+        if (die) die->canTurnAgain();
         handyAnimationTurnOnOff(true);
     }
+    // With two or three seats the die of the seat on turn is the one shown.
+    if (GameType < 4 && die) {
+        die->gameObject().SetActive(true);
+        die->gameObject().SetLocalScale(1.0f);
+    }
+    ResetCountDown(true);
     RefreshDiceControlUI();
+}
+
+void GameManager::NetworkDiceRoll(const std::string& playerId, int diceNumber) {
+    if (playerIds.empty()) return;
+    if (diceNumber < 1 || diceNumber > 6 || gameEnd) {
+        Log::Warning(
+            match_log::Format("NetworkDiceRoll: roll {0} of {1} ignored (not 1 to 6, or the match is over).",
+                              diceNumber, playerId));
+        return;
+    }
+    const auto it = std::find(playerIds.begin(), playerIds.end(), playerId);
+    const int seat =
+        it == playerIds.end() || playerId.empty() ? -1 : static_cast<int>(it - playerIds.begin());
+    if (seat < 0 || seat >= 4) {
+        Log::Warning("NetworkDiceRoll: PlayerId " + playerId +
+                     " not found in playerIds or rollingDiceMultiPlay missing.");
+        return;
+    }
+    RollingDice* die = rollingDiceMultiPlay[static_cast<size_t>(seat)].get();
+    if (!die) return;
+    Log::Info(
+        match_log::Format("NetworkDiceRoll: Triggering animation for player {0} (Index: {1}) with number {2}",
+                          playerId, seat, diceNumber));
+    die->StartRoutine(die->HandleDiceRollFromBridge(playerId, diceNumber));
 }

@@ -39,6 +39,59 @@ void PlayerPiece::StepVisual() {
     liftMotion->Play("Hop");
 }
 
+SceneObject* PlayerPiece::LeaveFootstep() {
+    if (!ghostSteps) return nullptr;
+    SceneObject* footstep =
+        gameObject().engine().Instantiate(ghostSteps.get(), ghostParent ? ghostParent.get() : nullptr);
+    if (footstep) {
+        footstep->SetActive(true);
+        footstep->SetPosition(gameObject().Position());
+    }
+    return footstep;
+}
+
+void PlayerPiece::StepOnto(PathPoint& square, bool flash, bool lastTile, bool vibrate) {
+    gameObject().SetPosition(square.gameObject().Position());
+    StepVisual();
+    if (flash) tileAnimation(&square, lastTile && !square.isSafeSpot && killedOne, lastTile);
+    PlayMatchSound(MatchSound::Pawn, vibrate);
+}
+
+bool PlayerPiece::ReachWinSquare(int routeIndex, bool bot) {
+    inWin = true;
+    if (bot) {
+        const std::string colour = Upper(GameManager::ColourName(GameManager::ColourOfSeat(myTurnIndex)));
+        Log::Info(match_log::Format("[PAWN] {0} hit " + colour + " win spot at index {1}!", gameObject().name,
+                                    routeIndex));
+    }
+    PlayMatchSound(MatchSound::InHome);
+    if (liftMotion) {
+        static constexpr Vec2 SPREAD[4] = {{-11, 9}, {11, 9}, {-11, -9}, {11, -9}};
+        liftMotion->gameObject().SetLocalPosition(SPREAD[static_cast<size_t>(PawnIndex() % 4)]);
+    }
+    numberOfStepsAlreadyMoved = routeIndex + 1;
+    inHome = false;
+    GameManager* gm = GameManager::gm.get();
+    if (!gm || !gm->checkWinner(PiecesUnder(Home()))) return false;
+    if (TriggerArea* area = Area()) area->SetEnabled(true);
+    gm->updateScore(myTurnIndex);
+    return true;
+}
+
+void PlayerPiece::StandWhereTheRulesSay(const match_rules::MoveEvents& move) {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) return;
+    const int seat = myTurnIndex;
+    const int pawn = PawnIndex();
+    numberOfStepsAlreadyMoved = gm->state.Steps(seat, pawn);
+    inHome = numberOfStepsAlreadyMoved == 0;
+    if (const int ring = gm->state.Ring(seat, pawn); ring >= 0) commonPointNum = ring;
+    gm->updateScore(myTurnIndex);
+    if (TriggerArea* area = Area()) area->SetEnabled(true);
+    for (const match_rules::Capture& c : move.captures)
+        if (PlayerPiece* victim = gm->PieceAt(c.seat, c.pawn)) Capture(*victim);
+}
+
 Routine PlayerPiece::MoveSteps(bool bot) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) co_return;
@@ -59,11 +112,10 @@ Routine PlayerPiece::MoveSteps(bool bot) {
     }
 
     // The rules make the move; the walk shows it square by square.
-    const int seat = myTurnIndex;
-    const int pawn = PawnIndex();
     const bool wasHome = inHome;
-    const match_rules::MoveEvents move = match_rules::ApplyMove(
-        gm->state, seat, pawn, rolledNumber_, bot ? match_rules::Mover::Bot : match_rules::Mover::Player);
+    const match_rules::MoveEvents move =
+        match_rules::ApplyMove(gm->state, myTurnIndex, PawnIndex(), rolledNumber_,
+                               bot ? match_rules::Mover::Bot : match_rules::Mover::Player);
     if (move.walked.empty()) {
         Log::Error(match_log::Format("[MOVE] {0} cannot move {1} from step {2}.", gameObject().name,
                                      rolledNumber_, numberOfStepsAlreadyMoved));
@@ -85,20 +137,9 @@ Routine PlayerPiece::MoveSteps(bool bot) {
         PathPoint* square = (*route)[static_cast<size_t>(i)].get();
         if (!square) continue;
         const bool lastTile = i == move.walked.back();
-        SceneObject* footstep = nullptr;
-        if (!plainExit && ghostSteps) {
-            footstep = e.Instantiate(ghostSteps.get(), ghostParent ? ghostParent.get() : nullptr);
-            if (footstep) {
-                footstep->SetActive(true);
-                footstep->SetPosition(gameObject().Position());
-            }
-        }
-        gameObject().SetPosition(square->gameObject().Position());
-        StepVisual();
-        if (online && (bot || (myTurnIndex == 0 && gm->currentTurnIndex == 0)))
-            tileAnimation(square, lastTile && !square->isSafeSpot && killedOne, lastTile);
-        PlayMatchSound(MatchSound::Pawn, !online || bot || myTurnIndex == 1);
-
+        SceneObject* footstep = plainExit ? nullptr : LeaveFootstep();
+        StepOnto(*square, online && (bot || (myTurnIndex == 0 && gm->currentTurnIndex == 0)), lastTile,
+                 !online || bot || myTurnIndex == 1);
         if (plainExit) {
             cannotKill = square->isSafeSpot;
             co_await Wait(0.1);
@@ -108,24 +149,8 @@ Routine PlayerPiece::MoveSteps(bool bot) {
             cannotKill = true;
         } else if (lastTile && move.reachedWin) {
             // The pawn is home; the walk ends here when that won the match.
-            inWin = true;
-            if (bot) {
-                const std::string colour =
-                    Upper(GameManager::ColourName(GameManager::ColourOfSeat(myTurnIndex)));
-                Log::Info(match_log::Format("[PAWN] {0} hit " + colour + " win spot at index {1}!",
-                                            gameObject().name, i));
-            }
-            PlayMatchSound(MatchSound::InHome);
-            if (liftMotion) {
-                static constexpr Vec2 SPREAD[4] = {{-11, 9}, {11, 9}, {-11, -9}, {11, -9}};
-                liftMotion->gameObject().SetLocalPosition(SPREAD[static_cast<size_t>(PawnIndex() % 4)]);
-            }
-            numberOfStepsAlreadyMoved = i + 1;
-            inHome = false;
-            if (gm->checkWinner(PiecesUnder(Home()))) {
+            if (ReachWinSquare(i, bot)) {
                 if (footstep) e.Destroy(footstep);
-                if (TriggerArea* area = Area()) area->SetEnabled(true);
-                gm->updateScore(myTurnIndex);
                 co_return;
             }
         } else {
@@ -138,13 +163,7 @@ Routine PlayerPiece::MoveSteps(bool bot) {
     }
 
     // The pawn stands where the rules put it, and what it captured there goes home.
-    numberOfStepsAlreadyMoved = gm->state.Steps(seat, pawn);
-    inHome = numberOfStepsAlreadyMoved == 0;
-    if (const int ring = gm->state.Ring(seat, pawn); ring >= 0) commonPointNum = ring;
-    gm->updateScore(myTurnIndex);
-    if (TriggerArea* area = Area()) area->SetEnabled(true);
-    for (const match_rules::Capture& c : move.captures)
-        if (PlayerPiece* victim = gm->PieceAt(c.seat, c.pawn)) Capture(*victim);
+    StandWhereTheRulesSay(move);
     co_await Wait(0.1);
     walking_ = false;
     EndOfMove(bot);

@@ -7,6 +7,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/trigger.h"
 #include "engine/ui/ui.h"
+#include "match/rules/moves.h"
 
 #include <string>
 #include <vector>
@@ -78,10 +79,21 @@ public:
     // ---- instant placement (start of a tournament, online sync) ----
     void MovePawnsInstant(int pawnColor, int absoluteStep);
 
+    // ---- walks the game server orders ----
+    // Walks to `numberToMove` steps (an online position - 1) with the capture score the server
+    // gives the pawn.
+    engine::Routine MoveSteps_Enum_For_RealPlayer(int numberToMove, int killingVal);
+
 private:
     engine::Routine MoveSteps(bool bot);
-    // What the square the pawn just stepped on does to it; true when that won the match.
-    bool CheckSquare(PathPoint* square, int routeIndex, bool bot);
+    // The pieces of a walk, the device's and the server's alike: a footstep marker where the
+    // pawn stands, one square stepped onto (flashed when `flash`), the win square reached (true
+    // when that won the match), and the pawn standing where a move ended with what it captured
+    // sent home.
+    engine::SceneObject* LeaveFootstep();
+    void StepOnto(PathPoint& square, bool flash, bool lastTile, bool vibrate);
+    bool ReachWinSquare(int routeIndex, bool bot);
+    void StandWhereTheRulesSay(const match_rules::MoveEvents& move);
     void EndOfMove(bool bot);
     void GrantAnotherRoll();
     void StepVisual();

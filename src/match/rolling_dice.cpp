@@ -350,6 +350,11 @@ void RollingDice::canTurnAgain() {
 }
 
 void RollingDice::SetDefaultImageDice() {
+    if (isShowingOpponentResult) {
+        Log::Info("[DICE] SetDefaultImageDice SKIPPED \u2014 opponent result is being shown on " +
+                  gameObject().name);
+        return;
+    }
     if (auto* img = gameObject().GetComponent<Image>(); img && defaultImage) img->sprite = defaultImage;
     if (SceneObject* holder = Child(0)) holder->SetActive(false);
 }

@@ -31,6 +31,8 @@ public:
     // ---- state ----
     int numberGot = 0;
     bool canDiceRoll = true;
+    // An opponent's reported roll stays on its die until the next roll reported on it.
+    bool isShowingOpponentResult = false;
     engine::Vec3 originalScale{1, 1, 1};
     int diceMaxRoll = 0;
     int forcedDiceNumber = 0;
@@ -73,6 +75,9 @@ public:
     bool MayTakeTap() const;
     // Every pawn of the seat stands on its square (none walking or being sent home).
     bool SeatPawnsStill(int seat) const;
+
+    // ---- rolls the game server reports ----
+    engine::Routine HandleDiceRollFromBridge(std::string playerId, int diceNumber);
 
     // ---- bots ----
     engine::Routine rollDiceForBot(std::vector<PlayerPiece*> playerPiecesBot, int colorPath);

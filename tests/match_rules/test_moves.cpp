@@ -304,4 +304,59 @@ TEST(ApplyMoveMania, ACaptureScoresTheVictimsSteps) {
     EXPECT_EQ(plain.killedScore[0][0], 0);
 }
 
+struct OrderedCase {
+    const char* name;
+    MatchState state;
+    int pawn;   // of seat 0
+    int target; // steps
+    int die;
+    int steps; // the pawn's steps after
+    size_t walked;
+    size_t captures;
+    bool reachedWin;
+    int sixesInRow;
+};
+
+RUVI_CASE_PRINTS_NAME(OrderedCase)
+
+class OrderedMoveTest : public testing::TestWithParam<OrderedCase> {};
+
+TEST_P(OrderedMoveTest, PutsThePawnWhereTheServerSays) {
+    const OrderedCase& c = GetParam();
+    MatchState s = c.state;
+    const int before = s.steps[0][c.pawn];
+    const MoveEvents ev = ApplyOrderedMove(s, 0, c.pawn, c.target, c.die);
+    EXPECT_EQ(s.steps[0][c.pawn], c.steps);
+    ASSERT_EQ(ev.walked.size(), c.walked);
+    if (!ev.walked.empty()) {
+        EXPECT_EQ(ev.walked.front(), before);
+        EXPECT_EQ(ev.walked.back(), c.target - 1);
+    }
+    EXPECT_EQ(ev.captures.size(), c.captures);
+    EXPECT_EQ(ev.reachedWin, c.reachedWin);
+    EXPECT_EQ(s.sixesInRow, c.sixesInRow);
+    EXPECT_TRUE(IsReachable(s));
+}
+
+MatchState SixesBefore(MatchState s, int sixes) {
+    s.sixesInRow = sixes;
+    return s;
+}
+
+// Seat 2's pawn with 31 steps stands on ring 4 (seat 0's steps 5).
+INSTANTIATE_TEST_SUITE_P(
+    Table, OrderedMoveTest,
+    testing::Values(
+        OrderedCase{"OutOfHome", Position(4, {}), 0, 5, 4, 5, 5, 0, false, 0},
+        OrderedCase{"CapturesWhereItStops", Position(4, {{0, 0, 2}, {2, 0, 31}}), 0, 5, 3, 5, 3, 1, false, 0},
+        OrderedCase{"ASixCounts", SixesBefore(Position(4, {{0, 0, 2}}), 1), 0, 8, 6, 8, 6, 0, false, 2},
+        OrderedCase{"AnotherNumberClearsTheSixes", SixesBefore(Position(4, {{0, 0, 2}}), 2), 0, 5, 3, 5, 3, 0,
+                    false, 0},
+        OrderedCase{"TheWinSquare", Position(4, {{0, 0, 54}}), 0, 57, 3, 57, 3, 0, true, 0},
+        OrderedCase{"AlreadyThere", SixesBefore(Position(4, {{0, 0, 20}}), 1), 0, 20, 4, 20, 0, 0, false, 1},
+        OrderedCase{"BehindThePawnPlacesIt", Position(4, {{0, 0, 20}}), 0, 7, 4, 7, 0, 0, false, 0},
+        OrderedCase{"PastTheWinSquareIsRefused", Position(4, {{0, 0, 20}}), 0, 58, 4, 20, 0, 0, false, 0},
+        OrderedCase{"HomeIsNoTarget", Position(4, {{0, 0, 20}}), 0, 0, 4, 20, 0, 0, false, 0}),
+    CaseName{});
+
 } // namespace

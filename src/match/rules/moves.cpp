@@ -52,6 +52,42 @@ bool HasWon(const MatchState& state, int seat) {
     return any;
 }
 
+namespace {
+
+// What a pawn does where a move has just put it: captures, the win square, another roll.
+void Arrive(MatchState& state, int seat, int pawn, int die, MoveEvents& ev) {
+    ev.captures = CapturesAt(state, seat, state.steps[seat][pawn] - 1);
+    for (const Capture& c : ev.captures) {
+        state.steps[c.seat][c.pawn] = 0;
+        ++state.tally.captures;
+        // Mania pays the victim's steps; a second capture in one move replaces the first.
+        if (state.mode.mania) state.killedScore[seat][pawn] = c.steps;
+    }
+    ev.reachedWin = state.AtWin(seat, pawn);
+    ev.wonMatch = ev.reachedWin && HasWon(state, seat);
+    ev.anotherRoll = die == 6 || !ev.captures.empty() || ev.reachedWin;
+}
+
+} // namespace
+
+MoveEvents ApplyOrderedMove(MatchState& state, int seat, int pawn, int targetSteps, int die) {
+    MoveEvents ev;
+    if (!state.PawnInPlay(seat, pawn) || targetSteps < 1 || targetSteps > WIN_STEPS) return ev;
+    const int from = state.steps[seat][pawn];
+    if (targetSteps == from) return ev;
+    if (targetSteps < from) {
+        state.steps[seat][pawn] = targetSteps;
+        return ev;
+    }
+    for (int i = from; i < targetSteps; ++i)
+        ev.walked.push_back(i);
+    state.steps[seat][pawn] = targetSteps;
+    ++state.tally.moves;
+    Arrive(state, seat, pawn, die, ev);
+    state.sixesInRow = die == 6 ? state.sixesInRow + 1 : 0;
+    return ev;
+}
+
 MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover) {
     MoveEvents ev;
     const int n = WalkLength(state, seat, pawn, die, mover);
@@ -62,19 +98,8 @@ MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover
     state.steps[seat][pawn] = from + n;
     ++state.tally.moves;
     if (die == 6) ++state.sixesInRow;
-
-    ev.captures = CapturesAt(state, seat, from + n - 1);
-    for (const Capture& c : ev.captures) {
-        state.steps[c.seat][c.pawn] = 0;
-        ++state.tally.captures;
-        // Mania pays the victim's steps; a second capture in one move replaces the first.
-        if (state.mode.mania) state.killedScore[seat][pawn] = c.steps;
-    }
+    Arrive(state, seat, pawn, die, ev);
     if (!ev.captures.empty()) state.sixesInRow = 0;
-
-    ev.reachedWin = state.AtWin(seat, pawn);
-    ev.wonMatch = ev.reachedWin && HasWon(state, seat);
-    ev.anotherRoll = die == 6 || !ev.captures.empty() || ev.reachedWin;
     return ev;
 }
 

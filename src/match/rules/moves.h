@@ -49,6 +49,13 @@ bool Capturable(const MatchState& state, int seat, int pawn);
 // sixes counted, Mania capture score). The turn itself is not passed.
 MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover);
 
+// A move the game server ordered: the pawn goes to `targetSteps` (1 to WIN_STEPS) over the
+// squares between, and what it finds where it stops is captured as on the device. `die` is the
+// number the move was made with. A target behind the pawn (an order that came after the pawn was
+// sent home) places it there without a walk; a target it already has changes nothing. The
+// sixes count server turns' sixes: another six adds one, any other number clears them.
+MoveEvents ApplyOrderedMove(MatchState& state, int seat, int pawn, int targetSteps, int die);
+
 // The seat has brought home every pawn that takes part.
 bool HasWon(const MatchState& state, int seat);
 
