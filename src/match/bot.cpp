@@ -5,7 +5,6 @@
 #include "match/rules/bot.h"
 #include "engine/io/log.h"
 #include "engine/io/random.h"
-#include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

@@ -2,7 +2,6 @@
 // moves the pawn at once; the waits between steps give the pace. The pawn's trigger area is off
 // while it walks, so it only meets squares and pawns where it stops.
 #include "engine/io/log.h"
-#include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
 #include "match/match_sounds.h"

@@ -1,7 +1,6 @@
 #include "match/player_piece.h"
 
 #include "engine/io/log.h"
-#include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

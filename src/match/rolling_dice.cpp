@@ -2,7 +2,6 @@
 
 #include "engine/io/log.h"
 #include "engine/io/random.h"
-#include "match/board_layout.h"
 #include "match/game_manager.h"
 #include "match/match_link.h"
 #include "match/match_log.h"

@@ -1,6 +1,6 @@
 #include "scenes/board_art.h"
 
-#include "match/board_layout.h"
+#include "match/rules/board.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // The board itself: its picture, the 52 ring squares, each colour's home column and win square,
 // the routes through them, and the four homes with their pawns.
-#include "match/board_layout.h"
 #include "match/path_point.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/board.h"
 #include "scenes/board_art.h"
 #include "scenes/board_parts.h"
 #include "scenes/widgets.h"

@@ -1,7 +1,7 @@
 // The board's ring and routes: the same arithmetic for the rules and the squares the scene
 // lays out, in both seat orders.
 #include "board_fixture.h"
-#include "match/board_layout.h"
+#include "match/rules/board.h"
 
 #include <cmath>
 #include <set>
