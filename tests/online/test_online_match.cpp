@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -98,6 +99,11 @@ public:
         texts.erase(texts.begin(), texts.begin() + static_cast<long>(std::min(opened, texts.size())));
         return texts;
     }
+    // The newest of them ("" when none came).
+    std::string LastReceived(size_t n) {
+        const auto texts = Received(n);
+        return texts.empty() ? std::string() : texts.back();
+    }
     bool ServerGot(const std::string& text) {
         const auto t = server.Texts();
         return std::find(t.begin(), t.end(), text) != t.end();
@@ -154,9 +160,7 @@ TEST_P(LocalSeat, TheLocalPlayerSitsFirstAndTheOthersFollowInTheServersOrder) {
     ASSERT_TRUE(Pawn(0, 0)->moveNow);
     TapPawn(0, 0);
     EXPECT_EQ(Pawn(0, 0)->numberOfStepsAlreadyMoved, 0) << "the mover waits for the server";
-    auto got = Received(1);
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(),
+    EXPECT_EQ(LastReceived(1),
               "update-pawns,roomId:R7,playerId:me,pawnIndex:0,newPosition:8,killingValue:0,diceNum:6,"
               "reachedHome:0");
     Deliver({Pawns("me", {8, 1, 1, 1})});
@@ -202,16 +206,16 @@ TEST_F(OnlineMatchTest, ARejoinedTwoPlayerMatchPlaysTurnsMovesAndCaptures) {
     Deliver({Turn("me"), RollFrame("me", 5)});
     eng->Step(0.6);
     TapPawn(0, 0);
-    ASSERT_EQ(Received(1).back(), "update-pawns,roomId:R7,playerId:me,pawnIndex:0,newPosition:30,"
-                                  "killingValue:0,diceNum:5,reachedHome:0");
+    ASSERT_EQ(LastReceived(1), "update-pawns,roomId:R7,playerId:me,pawnIndex:0,newPosition:30,"
+                               "killingValue:0,diceNum:5,reachedHome:0");
     const size_t before = server.ReceivedCount() - opened;
     Deliver({Pawns("me", {30, 1, 1, 12})});
     ASSERT_TRUE(StepUntil([&] { return Pawn(0, 0)->IsStill() && Pawn(2, 0)->inHome; }, 8));
     EXPECT_EQ(Pawn(2, 0)->numberOfStepsAlreadyMoved, 0);
-    const auto sent = Received(before + 2);
+    const std::string last = LastReceived(before + 2);
     EXPECT_TRUE(ServerGot(
         R"(update-killpawns,{"roomId":"R7","playerId":"them","pawnIndex":0,"newPosition":1,"killingValue":0})"))
-        << sent.back();
+        << last;
 
     // The opponent captures the local pawn 3: "update-kill" sends it home on this board.
     Deliver({Turn("them"), RollFrame("them", 2),
@@ -275,6 +279,7 @@ struct BadFrame {
     const char* name;
     std::string frame;
     const char* logged;
+    bool forwarded = false; // pushed in by a host app rather than read off the connection
 };
 RUVI_CASE_PRINTS_NAME(BadFrame)
 
@@ -298,9 +303,12 @@ TEST_P(DroppedFrame, LeavesTheBoardAsItWas) {
         return out;
     };
     const auto board = steps();
-    if (std::string(GetParam().name) == "RollAfterTheEnd") GameManager::gameEnd = true;
+    if (std::string(GetParam().name).find("AfterTheEnd") != std::string::npos) GameManager::gameEnd = true;
     const uint64_t before = engine::Log::LastSeq();
-    Deliver({GetParam().frame});
+    if (GetParam().forwarded)
+        sm->OnSocketMessage(GetParam().frame);
+    else
+        Deliver({GetParam().frame});
     eng->Step(1.0);
     EXPECT_TRUE(engine::Log::Contains(GetParam().logged, before)) << GetParam().logged;
     EXPECT_EQ(steps(), board);
@@ -344,6 +352,101 @@ INSTANTIATE_TEST_SUITE_P(
         BadFrame{"RollAfterTheEnd", RollFrame("them", 3),
                  "[DICE] Ignoring dice-roll \u2014 gameEnd=True, gm=ok"}),
     CaseName());
+
+// ---------------------------------------------------------------- what a game start sets
+
+// The clock from the server's start time, the mode text, the seat order for three players, and
+// the starts that cannot seat the local player (changing nothing).
+TEST_F(OnlineMatchTest, AGameStartSetsClockModeAndSeatsOrIsDropped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> ids;
+        const char* mode;
+        std::optional<int> duration;    // with a start 90 s ago
+        std::vector<std::string> seats; // empty: the start is dropped
+        float remaining;
+        bool mania, timer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"Restored",
+         {"them", "me"},
+         "classic",
+         600,
+         {"me", "", "them", ""},
+         510,
+         false,
+         false,
+         "HandleGameStart: TIMER RESTORED \u2014 elapsed=90.0s, remaining=510.0s (total=600s)"},
+        {"Expired",
+         {"me", "them"},
+         "Turbo_Timer",
+         60,
+         {"me", "", "them", ""},
+         0,
+         true,
+         true,
+         "HandleGameStart: Timer expired! elapsed=90.0s > total=60s"},
+        {"NoClock",
+         {"a", "me", "c"},
+         "classic",
+         std::nullopt,
+         {"me", "c", "a", ""},
+         -1,
+         false,
+         false,
+         "HandleGameStart: No timer data from server \u2014 using default GameTime"},
+        {"FiveIds",
+         {"me", "b", "c", "d", "e"},
+         "classic",
+         600,
+         {},
+         0,
+         false,
+         false,
+         "HandleGameStart: 5 socket ids for a board of four seats; the game start is dropped."},
+        {"WithoutMe",
+         {"a", "b"},
+         "classic",
+         600,
+         {},
+         0,
+         false,
+         false,
+         "HandleGameStart: the local player holds no seat; the game start is dropped."},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        GameManager::playerIds = {"before"};
+        GameManager::remainingGameTime = 123;
+        Json players = Json::object();
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            players["player-" + std::to_string(i + 1)] = Player(c.ids[i], c.ids[i]);
+        Json start = GameStart(c.ids, players);
+        start["gameMode"] = c.mode;
+        if (c.duration) {
+            const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+            start["gameStartedAt"] = now - 90000;
+            start["gameDuration"] = *c.duration;
+        }
+        const uint64_t before = engine::Log::LastSeq();
+        Deliver({start.dump()});
+        EXPECT_TRUE(engine::Log::Contains(c.logged, before)) << c.name;
+        if (c.seats.empty()) {
+            EXPECT_EQ(GameManager::playerIds, std::vector<std::string>{"before"}) << c.name;
+            EXPECT_FLOAT_EQ(GameManager::remainingGameTime, 123) << c.name;
+            continue;
+        }
+        EXPECT_EQ(GameManager::playerIds, c.seats) << c.name;
+        EXPECT_EQ(GameManager::GameType, static_cast<int>(c.ids.size())) << c.name;
+        EXPECT_NEAR(GameManager::remainingGameTime, c.remaining, 0.5) << c.name;
+        EXPECT_EQ(GameManager::isMania, c.mania) << c.name;
+        EXPECT_EQ(GameManager::onlineMultiPlayTimer, c.timer) << c.name;
+        EXPECT_FALSE(GameManager::isOneToken) << c.name;
+    }
+}
 
 // ---------------------------------------------------------------- hand-overs
 
@@ -392,7 +495,7 @@ TEST_F(OnlineMatchTest, ABotHandOverStartsTheBotMatchWithNothingOfTheLastOne) {
     ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
     sm->ReceiveGameData(
         R"({"gameId":"g2","tableId":"t2","players":2,"playWithBots":1,"gameMode":"classic","userName":"Asha"})");
-    EXPECT_EQ(Received(1).back(), R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})");
+    EXPECT_EQ(LastReceived(1), R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})");
     EXPECT_TRUE(sm->roomId.empty());
     EXPECT_TRUE(SocketManager::lastGameData.is_null());
     EXPECT_EQ(GameManager::playerNames, (std::vector<std::string>{"Asha", "Bot 1"}));
