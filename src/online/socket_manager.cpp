@@ -10,6 +10,7 @@
 #include "engine/io/settings.h"
 #include "engine/io/text_format.h"
 #include "online/main_thread_dispatcher.h"
+#include "online/online_match.h"
 #include "online/socket_frames.h"
 #include "online/timer_stamp.h"
 
@@ -83,6 +84,11 @@ void SocketManager::Awake() {
     ExposeMethod("OnSocketMessage", [this](const std::string& text) { OnSocketMessage(text); });
     ExposeMethod("CloseSocket", [this](const std::string&) { CloseSocket(); });
     ExposeMethod("CloseConnection", [this](const std::string&) { CloseConnection(); });
+    ExposeMethod("ReceiveGameData", [this](const std::string& json) { ReceiveGameData(json); });
+    // The match starts, syncs and plays through this link from now on.
+    match = std::make_shared<online::OnlineMatch>(*this);
+    gameHandler = match;
+    IMatchLink::Install(match.get());
 }
 
 void SocketManager::Update() {
@@ -92,6 +98,7 @@ void SocketManager::Update() {
 }
 
 void SocketManager::OnDestroy() {
+    if (match) IMatchLink::Uninstall(match.get());
     isQuitting = true;
     FinishConnectWaiters(false);
     socket.reset(); // closes and joins; nothing queued reaches this object afterwards
@@ -371,7 +378,16 @@ void SocketManager::EmitBotGameEnd(const std::string& result) {
 // ---------------------------------------------------------------- inbound
 
 void SocketManager::SetGameHandler(std::shared_ptr<ISocketGameHandler> handler) {
-    gameHandler = handler ? std::move(handler) : std::make_shared<ISocketGameHandler>();
+    if (handler)
+        gameHandler = std::move(handler);
+    else if (match)
+        gameHandler = match;
+    else
+        gameHandler = std::make_shared<ISocketGameHandler>();
+}
+
+void SocketManager::ReceiveGameData(const std::string& jsonData) {
+    if (match) match->ReceiveGameData(jsonData);
 }
 
 void SocketManager::OnSocketMessage(const std::string& text) {

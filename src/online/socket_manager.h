@@ -18,6 +18,9 @@
 namespace engine {
 class Engine;
 }
+namespace online {
+class OnlineMatch;
+}
 
 class SocketManager : public engine::Component {
 public:
@@ -92,8 +95,13 @@ public:
     void EmitBotGameEnd(const std::string& result);
 
     // ---- the match's side of the inbound events
+    // Null puts the online match back (or the logging default before this object woke).
     void SetGameHandler(std::shared_ptr<ISocketGameHandler> handler);
     ISocketGameHandler& GameHandler() const { return *gameHandler; }
+    // The online match this link drives; also the board's link while this object lives.
+    online::OnlineMatch* Match() const { return match.get(); }
+    // A lobby's (or a host's) match hand-over, as JSON text.
+    void ReceiveGameData(const std::string& jsonData);
 
     // ---- the start-up stamp in "TimerEndTime"
     static void StartTimer(double seconds);
@@ -118,6 +126,7 @@ private:
     void FinishConnectWaiters(bool open);
 
     std::shared_ptr<ISocketGameHandler> gameHandler;
+    std::shared_ptr<online::OnlineMatch> match;
     std::vector<std::shared_ptr<engine::AsyncState<bool>>> connectWaiters;
 };
 

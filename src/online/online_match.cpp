@@ -1,0 +1,385 @@
+// The server's orders during an online match: turns, rolls, pawn positions and captures, each
+// checked against the seats and pawns the board has before anything is applied, held while the
+// board scene loads and replayed once it has its snapshot; and the board's own frames out.
+#include "online/online_match.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/io/log.h"
+#include "match/game_manager.h"
+#include "match/match_log.h"
+#include "match/match_screen_link.h"
+#include "match/player_piece.h"
+#include "match_screen/ui_manager.h"
+#include "online/socket_manager.h"
+
+using engine::Log;
+using match_log::Format;
+
+namespace online {
+
+OnlineMatch::OnlineMatch(SocketManager& link) : sm(link) {}
+
+// ---------------------------------------------------------------- seats and pawns
+
+int OnlineMatch::SeatOf(const std::string& id) {
+    if (id.empty()) return -1;
+    const auto& ids = GameManager::playerIds;
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) return -1;
+    const int seat = static_cast<int>(it - ids.begin());
+    return seat < 4 && GameManager::SeatInPlay(seat) ? seat : -1;
+}
+
+int OnlineMatch::PawnCount(int seat) {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm || seat < 0 || seat > 3) return -1;
+    engine::SceneObject* home = gm->ludoHomes[static_cast<size_t>(seat)].get();
+    return home ? static_cast<int>(home->ChildCount()) : -1;
+}
+
+// ---------------------------------------------------------------- held frames
+
+bool OnlineMatch::HoldOrDrop(Held record, FramePath path, const char* event) {
+    if (GameManager::playingWithBots) {
+        Log::Info(std::string("[BOT] Ignoring ") + event + " \u2014 the match is played against bots.");
+        return true;
+    }
+    if (!boardPending) return false;
+    if (held.size() >= MAX_HELD_FRAMES) {
+        Log::Warning("[SYNC] Too many frames while the board loads; the oldest is dropped.");
+        held.pop_front();
+    }
+    held.push_back({std::move(record), path});
+    Log::Info(std::string("[SYNC] Board loading: ") + event + " held for after the snapshot.");
+    return true;
+}
+
+void OnlineMatch::ReplayHeld() {
+    auto frames = std::move(held);
+    held.clear();
+    for (auto& f : frames) {
+        std::visit(
+            [&](auto& r) {
+                using T = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<T, LudoModels::DiceRollData>)
+                    HandleDiceRoll(r, f.path);
+                else if constexpr (std::is_same_v<T, LudoModels::PawnsUpdatedData>)
+                    HandlePawnsUpdated(r);
+                else if constexpr (std::is_same_v<T, LudoModels::UpdateKillData>)
+                    HandleUpdateKill(r);
+                else
+                    HandleWin(r, f.path);
+            },
+            f.record);
+    }
+}
+
+// ---------------------------------------------------------------- "your-turn"
+
+void OnlineMatch::HandleYourTurn(const LudoModels::YourTurnData& turn, const engine::Json& payload) {
+    if (GameManager::gameEnd) {
+        Log::Warning("[TURN] Ignoring your-turn \u2014 game has ended.");
+        return;
+    }
+    if (GameManager::playingWithBots) {
+        Log::Info("[BOT] Ignoring your-turn \u2014 the match is played against bots.");
+        return;
+    }
+    if (SeatOf(turn.userId) < 0) {
+        Log::Warning("[TURN] your-turn for " + turn.userId + ", who holds no seat in play; dropped.");
+        return;
+    }
+    try {
+        SocketManager::lastTurnData = payload;
+        lastTurn = turn;
+        Log::Info(Format("HandleYourTurn received - UserId: {0}, IsMyTurn: {1}", turn.userId,
+                         turn.userId == sm.mySocketId));
+        if (GameManager* gm = GameManager::gm.get(); gm && !boardPending) {
+            gm->ChangeTurnRealPlayer(turn.userId);
+            if (IMatchScreen* screen = IMatchScreen::Current(); screen && gm->hasStarted)
+                screen->HideLoadingPanel();
+        } else {
+            Log::Info("HandleYourTurn: GameManager not ready. Cached.");
+        }
+    } catch (const std::exception& ex) {
+        Log::Error(std::string("Error processing your-turn event: ") + ex.what());
+    }
+}
+
+// ---------------------------------------------------------------- "dice-roll"
+
+void OnlineMatch::HandleDiceRoll(const LudoModels::DiceRollData& roll, FramePath path) {
+    if (HoldOrDrop(roll, path, "dice-roll")) return;
+    GameManager* gm = GameManager::gm.get();
+    const bool forwarded = path == FramePath::Forwarded;
+    // Both paths: a roll counts only in a running match, for a seat in play.
+    if (GameManager::gameEnd || !gm) {
+        Log::Warning(Format("[DICE] Ignoring dice-roll \u2014 gameEnd={0}, gm={1}", GameManager::gameEnd,
+                            gm ? "ok" : "null"));
+        return;
+    }
+    if (roll.diceNumber < 1 || roll.diceNumber > 6 || SeatOf(roll.playerId) < 0) {
+        Log::Warning(forwarded ? "HandleDiceRollFromBridge: roll of " + roll.playerId + " dropped."
+                               : std::string("Invalid dice-roll data received."));
+        return;
+    }
+    try {
+        Log::Info(Format(forwarded ? "HandleDiceRollFromBridge: Player {0} rolled {1}"
+                                   : "HandleDiceRoll: Player {0} rolled {1}",
+                         roll.playerId, roll.diceNumber));
+        gm->NetworkDiceRoll(roll.playerId, roll.diceNumber);
+    } catch (const std::exception& ex) {
+        Log::Error(std::string(forwarded ? "HandleDiceRollFromBridge Error: "
+                                         : "Error processing dice-roll event: ") +
+                   ex.what());
+    }
+}
+
+// ---------------------------------------------------------------- "pawns-updated"
+
+void OnlineMatch::HandlePawnsUpdated(const LudoModels::PawnsUpdatedData& update) {
+    if (HoldOrDrop(update, FramePath::Connection, "pawns-updated")) return;
+    GameManager* gm = GameManager::gm.get();
+    if (GameManager::gameEnd || !gm) {
+        Log::Warning(Format("[PAWNS] Ignoring pawns-updated \u2014 gameEnd={0}, gm={1}", GameManager::gameEnd,
+                            gm ? "ok" : "null"));
+        return;
+    }
+    try {
+        const int lives = update.Lives();
+        Log::Info(Format("Parsed {0} pawns for player {1} (ColorIndex: {2}), lives={3}",
+                         static_cast<int>(update.pawns.size()), update.playerId, update.ColorIndex(), lives));
+        const int seat = SeatOf(update.playerId);
+        if (seat < 0) {
+            Log::Error("[SYNC] HandlePawnsUpdated: seatIndex not found for playerId " + update.playerId);
+            return;
+        }
+        // A list that does not name every pawn of the seat would move some and leave others.
+        if (static_cast<int>(update.pawns.size()) != PawnCount(seat)) {
+            Log::Warning(Format("[SYNC] HandlePawnsUpdated: {0} pawns for seat {1}, which has {2}; dropped.",
+                                static_cast<int>(update.pawns.size()), seat, PawnCount(seat)));
+            return;
+        }
+        gm->SyncPlayerLives(seat, lives);
+        Log::Info(Format("[HEARTS] SyncPlayerLives called for seat {0} with lives={1}", seat, lives));
+        Log::Info(Format("[PAWNS] Processing moves for {0} player {1} (SeatIndex: {2})",
+                         update.playerId == sm.mySocketId ? "LOCAL" : "OPPONENT", update.playerId, seat));
+        ProcessPawnMoves(update.playerId, seat, update.pawns);
+    } catch (const std::exception& ex) {
+        Log::Error(std::string("Error processing pawns-updated event: ") + ex.what() + "\n");
+    }
+}
+
+void OnlineMatch::ProcessPawnMoves(const std::string& playerId, int seat,
+                                   const std::vector<LudoModels::PawnData>& pawns) {
+    if (seat < 0) {
+        Log::Error("Player " + playerId + " not found and no valid targetIndex.");
+        return;
+    }
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) {
+        Log::Warning("[SYNC] ProcessPawnMoves: GameManager.gm is null. Aborting move.");
+        return;
+    }
+    engine::SceneObject* home = gm->ludoHomes[static_cast<size_t>(seat)].get();
+    if (!home) {
+        Log::Error(Format("[SYNC] ProcessPawnMoves: Home for index {0} is missing.", seat));
+        return;
+    }
+    const int c = static_cast<int>(home->ChildCount());
+    const bool animate = !sm.isInitialSync && sm.hasStartedSyncComplete;
+    for (size_t idx = 0; idx < pawns.size(); ++idx) {
+        const int i = static_cast<int>(idx);
+        const int p = pawns[idx].position;
+        Log::Info(Format("[PAWNS] Pawn {0} \u2014 ServerPos: {1}, KillingValue: {2}", i, p,
+                         pawns[idx].killingValue));
+        PlayerPiece* pawn = i < c ? home->GetChild(idx)->GetComponent<PlayerPiece>() : nullptr;
+        if (p < 2) {
+            if (i >= c) {
+                Log::Info(Format("[PAWNS] Pawn {0} still at Home (pos=1). No movement needed.", i));
+            } else if (!pawn || (pawn->inHome && pawn->numberOfStepsAlreadyMoved == 0)) {
+                Log::Info(Format("[SYNC] Pawn {0} is already at Home/Base. Skipping kill logic.", i));
+            } else if (!pawn->isBeingKilled) {
+                Log::Info(
+                    Format("[SYNC-KILL] Pawn {0} ({1}) detected as KILLED! ServerPos=1, ClientInHome={2}, "
+                           "ClientSteps={3}. Calling killGoti().",
+                           i, pawn->gameObject().name, pawn->inHome, pawn->numberOfStepsAlreadyMoved));
+                pawn->StartKillGoti();
+            }
+            continue;
+        }
+        if (i >= c) {
+            Log::Error(Format("Child index {0} out of range. Expected max: {1}", i, c - 1));
+            continue;
+        }
+        if (!pawn) {
+            Log::Error(Format("PlayerPiece component missing on child {0}", i));
+            continue;
+        }
+        if (!pawn->gameObject().activeSelf()) {
+            pawn->gameObject().SetActive(true);
+            Log::Info(Format("[PAWNS] Force-activated pawn {0} ({1}) \u2014 server pos {2} > 1", i,
+                             pawn->gameObject().name, p));
+        }
+        const int target = p - 1;
+        Log::Info(
+            Format("[PAWNS] Moving pawn {0} ({1}) from client-step {2} to server-pos {3} (TargetSteps: {4})",
+                   i, pawn->gameObject().name, pawn->numberOfStepsAlreadyMoved, p, target));
+        if (animate) {
+            pawn->StartRoutine(pawn->MoveSteps_Enum_For_RealPlayer(target, pawns[idx].killingValue));
+        } else {
+            Log::Info(Format("[SYNC] Instant sync for pawn {0} (steps={1})", i, target));
+            pawn->killedScore = std::max(0, pawns[idx].killingValue);
+            gm->state.killedScore[static_cast<size_t>(seat)][idx] = pawn->killedScore;
+            pawn->MovePawnsInstant(seat, p);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- "update-kill"
+
+void OnlineMatch::HandleUpdateKill(const LudoModels::UpdateKillData& kill) {
+    if (HoldOrDrop(kill, FramePath::Connection, "update-kill")) return;
+    try {
+        Log::Info(Format("Pawns updated for Player: {0}, Total pawns: {1}", kill.playerId,
+                         static_cast<int>(kill.pawns.size())));
+        const int seat = SeatOf(kill.playerId);
+        if (seat < 0) {
+            Log::Error("[SYNC] HandleUpdateKill: seatIndex not found for playerId " + kill.playerId);
+            return;
+        }
+        const int count = PawnCount(seat);
+        if (kill.pawnIndex < 0 || kill.pawnIndex > 3 ||
+            (count >= 0 && static_cast<int>(kill.pawns.size()) != count)) {
+            Log::Warning(
+                Format("[SYNC] HandleUpdateKill: pawn {0} of {1} listed pawns for seat {2}; dropped.",
+                       kill.pawnIndex, static_cast<int>(kill.pawns.size()), seat));
+            return;
+        }
+        ProcessKillPawnMoves(kill.playerId, seat, kill.pawns, kill.pawnIndex);
+    } catch (const std::exception& ex) {
+        Log::Error(std::string("Error processing update-kill event: ") + ex.what() + "\n");
+    }
+}
+
+void OnlineMatch::ProcessKillPawnMoves(const std::string& playerId, int seat,
+                                       const std::vector<LudoModels::PawnData>& pawns, int pawnIndex) {
+    if (seat < 0) {
+        Log::Error("Player " + playerId + " not found and no valid targetIndex.");
+        return;
+    }
+    GameManager* gm = GameManager::gm.get();
+    if (!gm) {
+        Log::Warning("[SYNC] ProcessKillPawnMoves: GameManager.gm is null. Aborting kill.");
+        return;
+    }
+    engine::SceneObject* home = gm->ludoHomes[static_cast<size_t>(seat)].get();
+    if (!home) {
+        Log::Error(Format("[SYNC] ProcessKillPawnMoves: Home for index {0} is missing.", seat));
+        return;
+    }
+    const int c = static_cast<int>(home->ChildCount());
+    Log::Info(Format("HomeName: {0}, Child Count: {1}", home->name, c));
+    for (int i = 0; i < c; ++i)
+        Log::Info(Format("Child {0}: {1}", i, home->GetChild(static_cast<size_t>(i))->name));
+    if (pawnIndex < 0 || pawnIndex >= static_cast<int>(pawns.size())) return;
+    const auto& entry = pawns[static_cast<size_t>(pawnIndex)];
+    Log::Info(
+        Format("Pawn {0} - Position: {1}, KillingValue: {2}", pawnIndex, entry.position, entry.killingValue));
+    if (pawnIndex >= c) {
+        Log::Error(Format("Child index {0} out of range. Expected max: {1}", pawnIndex, c - 1));
+        return;
+    }
+    PlayerPiece* pawn = home->GetChild(static_cast<size_t>(pawnIndex))->GetComponent<PlayerPiece>();
+    if (!pawn) {
+        Log::Error(Format("PlayerPiece component missing on child {0}", pawnIndex));
+        return;
+    }
+    Log::Info(Format("[SYNC-KILL] Triggering explicit killGoti() for Pawn {0} index {1}",
+                     pawn->gameObject().name, pawnIndex));
+    // A pawn already in its base, or on its way there, has nothing left to lose.
+    if (pawn->isBeingKilled || (pawn->inHome && pawn->numberOfStepsAlreadyMoved == 0)) return;
+    pawn->StartKillGoti();
+}
+
+// ---------------------------------------------------------------- "win"
+
+void OnlineMatch::HandleWin(const LudoModels::WinData& win, FramePath path) {
+    if (boardPending && !GameManager::playingWithBots) {
+        HoldOrDrop(win, path, "win");
+        return;
+    }
+    // The match is over: nothing of it is replayed by a later board, and its room is gone.
+    SocketManager::lastGameData = nullptr;
+    SocketManager::lastTurnData = nullptr;
+    lastStart.reset();
+    lastTurn.reset();
+    sm.roomId.clear();
+    ISocketGameHandler::HandleWin(win, path);
+}
+
+// ---------------------------------------------------------------- the board's link
+
+bool OnlineMatch::IsOpen() const {
+    return sm.IsOpen();
+}
+
+std::string OnlineMatch::MySocketId() const {
+    return sm.mySocketId;
+}
+
+bool OnlineMatch::HasGameStartData() const {
+    return lastStart.has_value() && !SocketManager::lastGameData.is_null();
+}
+
+void OnlineMatch::ApplySyncData() {
+    if (!HasGameStartData()) return;
+    boardPending = false;
+    ApplySyncData(*lastStart);
+    // What came while the board loaded, in the order it came, on top of the snapshot.
+    ReplayHeld();
+}
+
+bool OnlineMatch::HasStartedSyncComplete() const {
+    return sm.hasStartedSyncComplete;
+}
+
+void OnlineMatch::ForceSyncComplete() {
+    sm.hasStartedSyncComplete = true;
+}
+
+void OnlineMatch::EmitEvent(const std::string& text) {
+    sm.EmitEvent(text);
+}
+
+void OnlineMatch::EmitSkipTurn() {
+    sm.EmitSkipTurn();
+}
+
+void OnlineMatch::EmitUpdatePawns(const std::string& playerId, int pawnIndex, int newPosition,
+                                  int killingValue, int diceNum, bool reachedHome) {
+    sm.EmitUpdatePawns(playerId, pawnIndex, newPosition, killingValue, diceNum, reachedHome ? 1 : 0);
+}
+
+void OnlineMatch::EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition,
+                                     int killingValue) {
+    sm.EmitUpdateKillPawn(playerId, pawnIndex, newPosition, killingValue);
+}
+
+void OnlineMatch::EmitBotGameEnd(const std::string& result) {
+    sm.EmitBotGameEnd(result);
+    ClearMatchState(false);
+}
+
+void OnlineMatch::EmitLeaveGame() {
+    sm.EmitLeaveGame();
+    ClearMatchState(true);
+}
+
+void OnlineMatch::CloseSocket() {
+    sm.CloseSocket();
+}
+
+} // namespace online
