@@ -102,6 +102,8 @@ public:
     void SetTurn(int seat);
     // The scene pawn of a seat's pawn in the state, or null.
     PlayerPiece* PieceAt(int seat, int pawn) const;
+    // The seat the game server named the winner, -1 until it does (it ranks first).
+    int serverWinnerSeat = -1;
     int32_t currentTurnIndex = 0;
     int32_t numOfStepsToMove = 0;
     int32_t consecutiveSixCount = 0;

@@ -166,6 +166,11 @@ bool GameManager::checkWinner(const std::vector<PlayerPiece*>& pieces) {
     }
     if (winner < 0 || !match_rules::HasWon(state, winner)) return false;
     Log::Info("[WIN_CHECK] VICTORY DETECTED!");
+    // Against real players the game server ends the match, with its "win".
+    if (AgainstRealPlayers()) {
+        Log::Info("[WIN_CHECK] The game server ends the match and names the winner.");
+        return true;
+    }
     // Confetti celebrates a person at this device winning, not the player's loss to a bot.
     if (confettiAtWin && IsLocalHumanSeat(winner)) {
         confettiAtWin->gameObject().SetActive(true);

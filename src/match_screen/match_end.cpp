@@ -140,6 +140,10 @@ void UIManager::gameOverPanelShow() {
             Log::Info("[FORFEIT] Prioritized current player " + identity +
                       " to Rank 1 due to opponent leave.");
     }
+    // The game server named the winner: it ranks first on every device.
+    if (gm && gm->serverWinnerSeat >= 0 && result.MoveToFirst(gm->serverWinnerSeat))
+        Log::Info(
+            match_log::Format("[WIN] The game server named seat {0} the winner.", gm->serverWinnerSeat));
     playerData = result.Entries();
 
     // The win banner until a row says otherwise.

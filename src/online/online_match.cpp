@@ -317,7 +317,56 @@ void OnlineMatch::HandleWin(const LudoModels::WinData& win, FramePath path) {
     lastStart.reset();
     lastTurn.reset();
     sm.roomId.clear();
-    ISocketGameHandler::HandleWin(win, path);
+
+    const bool forwarded = path == FramePath::Forwarded;
+    const std::string& message = win.message;
+    if (forwarded) {
+        Log::Info("OnSocketMessage: Win event received");
+        Log::Info("OnSocketMessage: Received win event: " + message);
+    }
+    UIManager* ui = UIManager::uiManager.get();
+    if (!ui) {
+        if (forwarded)
+            Log::Error("OnSocketMessage: UIManager.uiManager is null!");
+        else
+            Log::Warning("[WIN] UIManager is null/destroyed. Cannot show GameOver screen.");
+        return;
+    }
+    // The server's word decides the result: the winner it names ranks first on every device.
+    // The forfeit (the local player first, at once) is the local player's only when the server
+    // names it the winner, or names nobody in a match it is the last one left in.
+    GameManager* gm = GameManager::gm.get();
+    const int winner = SeatOf(win.winnerId);
+    const int own = GameManager::LocalSeat();
+    if (gm) gm->serverWinnerSeat = winner;
+    const bool localWins = winner >= 0 ? winner == own : GameManager::GameType == 2;
+    if (!message.empty() && win.MentionsDeparture() && localWins) {
+        Log::Info(forwarded ? "OnSocketMessage: Opponent LEFT \u2014 triggering INSTANT game close."
+                            : "[WIN] Opponent LEFT \u2014 triggering INSTANT game close.");
+        ui->InstantGameOver(message);
+        return;
+    }
+    ui->GameOver(message);
+}
+
+// ---------------------------------------------------------------- departures
+
+void OnlineMatch::HandlePlayerLeft(const LudoModels::PlayerLeftData& left, FramePath path) {
+    const std::string message = left.message.empty() ? "Opponent left the game" : left.message;
+    UIManager* ui = UIManager::uiManager.get();
+    if (!ui) {
+        Log::Warning("[LEAVE] UIManager is null/destroyed. Cannot show InstantGameOver.");
+        return;
+    }
+    (void)path;
+    // With one opponent, its departure leaves the local player the winner. With more, the match
+    // goes on for those who stay until the server says who won: the departure is only shown.
+    if (GameManager::GameType == 2 || GameManager::playingWithBots) {
+        ui->InstantGameOver(message);
+        return;
+    }
+    Log::Info("[LEAVE] The match goes on for the players who stay; the game server names the winner.");
+    ui->DialogueMaker(message, 2.0f);
 }
 
 // ---------------------------------------------------------------- the board's link

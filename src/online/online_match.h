@@ -46,6 +46,7 @@ public:
     void HandlePawnsUpdated(const LudoModels::PawnsUpdatedData& update) override;
     void HandleUpdateKill(const LudoModels::UpdateKillData& kill) override;
     void HandleWin(const LudoModels::WinData& win, FramePath path) override;
+    void HandlePlayerLeft(const LudoModels::PlayerLeftData& left, FramePath path) override;
 
     // ---- IMatchLink
     bool IsOpen() const override;

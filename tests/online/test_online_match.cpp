@@ -6,6 +6,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
 #include "http_test_server.h"
+#include "match_screen/ui_manager.h"
 #include "online/online_match.h"
 #include "online/socket_manager.h"
 #include "ws_test_server.h"
@@ -511,5 +512,58 @@ TEST_F(OnlineMatchTest, ABotHandOverStartsTheBotMatchWithNothingOfTheLastOne) {
     EXPECT_EQ(gm().currentTurnIndex, turn);
     EXPECT_TRUE(Pawn(2, 0)->inHome);
 }
+
+struct EndCase {
+    const char* name;
+    std::string frame;
+    bool ends;     // the end panel shows
+    bool instant;  // ... at once, as a forfeit
+    int firstSeat; // the seat ranked first (when it ends)
+};
+RUVI_CASE_PRINTS_NAME(EndCase)
+
+class MatchEnd : public OnlineMatchTest, public ::testing::WithParamInterface<EndCase> {};
+
+// A four-player match ends by the server's word: its winner ranks first on this device too, a
+// departure is the local player's forfeit win only when the server names it, and a player who
+// leaves ends nothing for those who stay.
+TEST_P(MatchEnd, TheServerNamesTheWinner) {
+    const EndCase& c = GetParam();
+    const std::vector<std::string> ids = {"me", "a", "b", "c"};
+    Json players = Json::object();
+    for (size_t i = 0; i < ids.size(); ++i)
+        players["player-" + std::to_string(i + 1)] = Player(ids[i], "N" + ids[i]);
+    Connect();
+    Deliver({GameStart(ids, players).dump()});
+    BoardStarts();
+    Place(0, 0, 30); // the local player leads on score
+    Deliver({c.frame});
+    eng->Step(4);
+    UIManager* ui = UIManager::uiManager.get();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->GameOverPanel->activeSelf(), c.ends);
+    if (!c.ends) {
+        EXPECT_FALSE(GameManager::gameEnd);
+        return;
+    }
+    EXPECT_EQ(Logged("[WIN] Opponent LEFT \u2014 triggering INSTANT game close."), c.instant);
+    ASSERT_FALSE(ui->playerData.empty());
+    EXPECT_EQ(ui->playerData[0].at("index"), c.firstSeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchEnd,
+    testing::Values(
+        EndCase{"AnotherWinsAfterADeparture",
+                Json{{"event", "win"}, {"message", "Na left the game"}, {"winnerId", "b"}}.dump(), true,
+                false, 2},
+        EndCase{"TheLocalPlayerWinsByForfeit",
+                Json{{"event", "win"}, {"message", "Everyone else left"}, {"winnerId", "me"}}.dump(), true,
+                true, 0},
+        EndCase{"AnotherWinsOnTheBoard", Json{{"event", "win"}, {"message", ""}, {"winnerId", "c"}}.dump(),
+                true, false, 3},
+        EndCase{"ADepartureEndsNothing", Json{{"event", "player-left"}, {"message", "Na left"}}.dump(), false,
+                false, 0}),
+    CaseName{});
 
 } // namespace
