@@ -409,7 +409,7 @@ void OnlineMatch::EmitSkipTurn() {
 
 void OnlineMatch::EmitUpdatePawns(const std::string& playerId, int pawnIndex, int newPosition,
                                   int killingValue, int diceNum, bool reachedHome) {
-    sm.EmitUpdatePawns(playerId, pawnIndex, newPosition, killingValue, diceNum, reachedHome ? 1 : 0);
+    sm.EmitUpdatePawns(playerId, pawnIndex, newPosition, killingValue, diceNum, reachedHome);
 }
 
 void OnlineMatch::EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition,

@@ -310,13 +310,13 @@ void SocketManager::EmitSkipTurn() {
 }
 
 void SocketManager::EmitUpdatePawns(const std::string& playerId, int pawnIndex, int newPosition,
-                                    int killingValue, int diceNum, int reachedHome) {
+                                    int killingValue, int diceNum, bool reachedHome) {
     if (!IsOpen()) {
         Log::Warning("WebSocket is not open. Cannot send update-pawns event.");
         return;
     }
-    auto frame = frames::UpdatePawns(roomId, playerId, pawnIndex, newPosition, killingValue, diceNum,
-                                     reachedHome != 0);
+    auto frame =
+        frames::UpdatePawns(roomId, playerId, pawnIndex, newPosition, killingValue, diceNum, reachedHome);
     if (!frame) {
         Log::Error("Cannot send update-pawns event: " + frame.error());
         return;

@@ -89,7 +89,7 @@ public:
     engine::Async<bool> EmitCancelMatch();
     void EmitSkipTurn();
     void EmitUpdatePawns(const std::string& playerId, int pawnIndex, int newPosition, int killingValue,
-                         int diceNum, int reachedHome);
+                         int diceNum, bool reachedHome);
     void EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition, int killingValue);
     void EmitStartBotGame();
     void EmitBotGameEnd(const std::string& result);

@@ -289,7 +289,7 @@ TEST_F(SocketManagerTest, EverySendPutsItsExactFrameOnTheWireInOrder) {
     auto confirmed = sm->EmitConfirmMatch();
     (void)sm->EmitCancelMatch();
     sm->EmitSkipTurn();
-    sm->EmitUpdatePawns("s1", 2, 9, 0, 5, 0);
+    sm->EmitUpdatePawns("s1", 2, 9, 0, 5, false);
     sm->EmitUpdateKillPawn("s2", 3, 1, 0);
     sm->EmitStartBotGame();
     sm->EmitBotGameEnd("win");
@@ -331,7 +331,7 @@ TEST_F(SocketManagerTest, SendsWithoutAnOpenConnectionAreDroppedWithTheirWarning
     sm->EmitLeaveGame();
     sm->EmitCancelMatchmaking();
     sm->EmitSkipTurn();
-    sm->EmitUpdatePawns("s1", 0, 8, 0, 6, 0);
+    sm->EmitUpdatePawns("s1", 0, 8, 0, 6, false);
     sm->EmitUpdateKillPawn("s2", 0, 1, 0);
     sm->EmitStartBotGame();
     sm->EmitBotGameEnd("lose");
