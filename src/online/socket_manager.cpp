@@ -140,7 +140,7 @@ engine::Async<bool> SocketManager::InitializeSocket() {
     // A client still closing is replaced: its close will not arrive, so its waiters end here.
     FinishConnectWaiters(false);
     socket.reset();
-    auto client = std::make_unique<engine::WebSocket>(address, connectionOptions);
+    auto client = std::make_unique<engine::WebSocket>(address, LinkOptions());
     // The client lives inside this object and dies with it, so the handlers may hold `this`.
     client->OnOpen = [this] { HandleOpen(); };
     client->OnMessage = [this](const std::string& text) { ReceiveFrame(text, FramePath::Connection); };
@@ -150,6 +150,14 @@ engine::Async<bool> SocketManager::InitializeSocket() {
     connectWaiters.push_back(waiter);
     socket->Connect();
     return engine::Async<bool>(waiter);
+}
+
+engine::WebSocketOptions SocketManager::LinkOptions() const {
+    engine::WebSocketOptions options = connectionOptions;
+    // A private deployment's CA is trusted on the game link as on its REST calls.
+    if (options.extraCaFile.empty()) options.extraCaFile = engine::Settings::Current().caFile;
+    options.bearerToken = token;
+    return options;
 }
 
 void SocketManager::FinishConnectWaiters(bool open) {

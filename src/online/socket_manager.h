@@ -34,14 +34,17 @@ public:
 
     // ---- per instance
     std::unique_ptr<engine::WebSocket> socket;
-    // Only whether it is empty matters here; it is never sent on this link.
+    // The signed-in user's bearer token: sent on each upgrade request so that the game server
+    // knows who speaks on the link; frames themselves never carry it.
     std::string token;
     std::string roomId;
     std::string mySocketId;
     bool isQuitting = false;
     bool isInitialSync = false;
     bool hasStartedSyncComplete = false;
-    // How each new connection is made (tests trust their server's certificate here).
+    // How each new connection is made: bounds and time-outs (tests shorten them), certificates
+    // trusted besides the system store and the "ca-file" setting. The token is added per
+    // connection.
     engine::WebSocketOptions connectionOptions;
 
     // ---- shared by the class
@@ -124,6 +127,7 @@ private:
     // Sends when open; `done` gets the write's error (empty when written).
     bool Send(const std::string& text, std::function<void(const std::string&)> done = {});
     void FinishConnectWaiters(bool open);
+    engine::WebSocketOptions LinkOptions() const;
 
     std::shared_ptr<ISocketGameHandler> gameHandler;
     std::shared_ptr<online::OnlineMatch> match;

@@ -1,17 +1,60 @@
 // The engine's WebSocket client against real servers on 127.0.0.1: plain and TLS, scripted
-// frames, drops, refusals and stalls. Events are delivered only by DispatchMessageQueue on this
-// thread, so each test pumps it until what it waits for has arrived.
+// frames, drops, refusals and stalls, and a raw peer that breaks the protocol, floods or goes
+// silent. Events are delivered only by DispatchMessageQueue on this thread, so each test pumps
+// it until what it waits for has arrived.
 #include "engine/net/websocket.h"
 
 #include "engine/io/log.h"
 #include "http_test_server.h"
+#include "raw_ws_server.h"
 #include "ws_test_server.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <thread>
+
+namespace {
+// While not zero, the first allocation of at least this many bytes made by a thread other than
+// the test's own fails, as it does on an I/O thread that memory has run out for.
+std::atomic<size_t> failLargeAllocationOffMain{0};
+const std::thread::id testThread = std::this_thread::get_id();
+} // namespace
+
+// This program's allocator: malloc and free (so sanitizers see matching pairs), plus the
+// failure above. GCC, seeing free inlined where operator new allocated, would call it a
+// mismatch; here it is the pairing itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    const size_t limit = failLargeAllocationOffMain.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit && std::this_thread::get_id() != testThread &&
+        failLargeAllocationOffMain.exchange(0) != 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -192,6 +235,129 @@ TEST_F(WebSocketTest, AMessageOverTheCapClosesTheConnectionWithTooBig) {
     EXPECT_EQ(seen.events[1], "msg:" + std::string(1024, 'a'));
     EXPECT_EQ(seen.events[2], "close:1009:message too big");
     EXPECT_TRUE(Logged("[WebSocket] read: a message larger than 1024 bytes; connection closed"));
+}
+
+TEST_F(WebSocketTest, APeerThatOutrunsTheOwnerIsClosedAtTheQueueBound) {
+    std::string flood;
+    for (int i = 0; i < 300; ++i)
+        flood += ruvi_test::RawFrame(0x1, std::string(100, 'f'));
+    ruvi_test::RawWsServer server({flood, true});
+    struct Case {
+        const char* bound;
+        size_t messages;
+        size_t bytes;
+        size_t kept;
+    };
+    const Case cases[] = {{"messages", 50, 1u << 20, 50}, {"bytes", 4096, 2050, 20}};
+    int connection = 0;
+    for (const Case& c : cases) {
+        engine::WebSocketOptions options;
+        options.maxQueuedMessages = c.messages;
+        options.maxQueuedBytes = c.bytes;
+        Seen seen;
+        WebSocket ws(server.WsUrl(), options);
+        seen.Attach(ws);
+        ws.Connect();
+        ++connection;
+        // Nothing is delivered until the client has given up on the peer: what waits by then is
+        // all that was kept.
+        const auto closeSent = [&] {
+            for (const auto& f : server.ClientFrames())
+                if (f.connection == connection && f.opcode == 0x8) return f.CloseCode();
+            return 0;
+        };
+        ASSERT_TRUE(Pump(nullptr, [&] { return closeSent() != 0; })) << c.bound;
+        EXPECT_EQ(closeSent(), engine::CLOSE_POLICY) << c.bound;
+        EXPECT_LE(ws.PendingEvents(), c.kept + 2) << c.bound;
+        ASSERT_TRUE(Pump(&ws, [&] { return seen.closes == 1; })) << c.bound;
+        ASSERT_EQ(seen.events.size(), c.kept + 2) << c.bound << ": open, the messages kept, the close";
+        EXPECT_EQ(seen.events[c.kept], "msg:" + std::string(100, 'f')) << c.bound;
+        EXPECT_EQ(seen.events.back(), "close:1008:inbound queue full") << c.bound;
+    }
+    EXPECT_TRUE(Logged("[WebSocket] read: more than 4096 messages or 2050 bytes waiting for delivery; "
+                       "connection closed"));
+}
+
+TEST_F(WebSocketTest, APeerThatBreaksTheProtocolOrFallsSilentIsNoticedAndClosed) {
+    struct Case {
+        const char* peer;
+        std::string script;
+        uint8_t clientFrame; // what the client sends first
+        int closeCode;
+    };
+    const Case cases[] = {
+        {"masked frame", ruvi_test::RawFrame(0x1, "hi", true), 0x8, 1002},
+        {"bad UTF-8 in a text frame", ruvi_test::RawFrame(0x1, "ok \xc3\x28"), 0x8, 1007},
+        {"a length of 2^62", ruvi_test::RawLengthHeader(0x1, uint64_t{1} << 62), 0x8, 1009},
+        {"silent once open", "", 0x9, 0}, // pinged, never answers
+    };
+    for (const Case& c : cases) {
+        ruvi_test::RawWsServer server({c.script, false});
+        engine::WebSocketOptions options;
+        options.handshakeTimeoutSeconds = 0.3;
+        options.idleTimeoutSeconds = 0.4;
+        Seen seen;
+        WebSocket ws(server.WsUrl(), options);
+        seen.Attach(ws);
+        ws.Connect();
+        ASSERT_TRUE(Pump(
+            &ws, [&] { return seen.closes == 1; }, 5))
+            << c.peer;
+        EXPECT_EQ(seen.events.front(), "open") << c.peer;
+        EXPECT_EQ(seen.events.back().rfind("close:1006:read: ", 0), 0u)
+            << c.peer << ": " << seen.events.back();
+        EXPECT_EQ(ws.State(), WebSocketState::Closed) << c.peer;
+        EXPECT_FALSE(ws.Send("after the end")) << c.peer;
+        const auto frames = server.ClientFrames();
+        ASSERT_FALSE(frames.empty()) << c.peer;
+        EXPECT_EQ(frames.front().opcode, c.clientFrame) << c.peer;
+        EXPECT_EQ(frames.front().CloseCode(), c.closeCode) << c.peer;
+    }
+    EXPECT_TRUE(Logged("[WebSocket] read failed: timed out"));
+}
+
+TEST_F(WebSocketTest, AnExceptionOnTheIoThreadFailsTheConnectionInsteadOfStrandingIt) {
+    // One message larger than anything the connection has allocated before it.
+    ruvi_test::RawWsServer server({ruvi_test::RawFrame(0x1, std::string(256 * 1024, 'x')), false});
+    Seen seen;
+    WebSocket ws(server.WsUrl());
+    seen.Attach(ws);
+    failLargeAllocationOffMain = 128 * 1024;
+    ws.Connect();
+    const bool closed = Pump(
+        &ws, [&] { return seen.closes == 1; }, 5);
+    ASSERT_EQ(failLargeAllocationOffMain.exchange(0), 0u) << "no allocation failed";
+    ASSERT_TRUE(closed) << "the failure left the connection neither open nor closed";
+    EXPECT_EQ(seen.events.back(), "close:1006:io: std::bad_alloc");
+    EXPECT_TRUE(Logged("[WebSocket] I/O failed: std::bad_alloc; connection closed"));
+    EXPECT_EQ(ws.State(), WebSocketState::Closed);
+}
+
+TEST_F(WebSocketTest, TheBearerTokenRidesOnTheUpgradeRequest) {
+    WsTestServer server;
+    struct Case {
+        std::string token;
+        std::string authorization; // empty: no such header
+    };
+    const Case cases[] = {
+        {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2ln", "Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2ln"},
+        {"", ""},
+        {"abc\r\nX-Injected: 1", ""}, // a line break would write a header of its own
+    };
+    for (const Case& c : cases) {
+        engine::WebSocketOptions options;
+        options.bearerToken = c.token;
+        Seen seen;
+        auto ws = Open(server.WsUrl(), seen, options);
+        const auto upgrade = server.UpgradeRequests().back();
+        std::string authorization;
+        for (const auto& [name, value] : upgrade.headers)
+            if (name == "Authorization") authorization = value;
+        EXPECT_EQ(authorization, c.authorization) << c.token;
+        EXPECT_FALSE(upgrade.Has("X-Injected")) << c.token;
+    }
+    EXPECT_FALSE(Logged("c2ln")) << "the token is never logged";
+    EXPECT_TRUE(Logged("[WebSocket] the credential holds characters a header cannot carry"));
 }
 
 TEST_F(WebSocketTest, TlsVerifiesTheCertificateAndTheHostName) {

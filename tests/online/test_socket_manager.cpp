@@ -9,8 +9,12 @@
 #include "http_test_server.h"
 #include "online/socket_frames.h"
 #include "online/timer_stamp.h"
+#include "private_ca.h"
+#include "raw_ws_server.h"
+#include "temp_dir.h"
 #include "ws_test_server.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -133,22 +137,27 @@ TEST_F(SocketManagerTest, TheAddressIsTheBackendsWithTheSchemeChangedOrTheFallba
     }
 }
 
-TEST_F(SocketManagerTest, OpeningWithoutRoomOrPlayerIdSendsNothingAndNoTokenTravels) {
-    (void)sm->InitSocket("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2lnbmF0dXJlLXNpZ25hdHVyZQ");
+TEST_F(SocketManagerTest, OpeningWithoutRoomOrPlayerIdSendsNothingAndTheUpgradeCarriesTheToken) {
+    const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2lnbmF0dXJlLXNpZ25hdHVyZQ";
+    (void)sm->InitSocket(token);
     ASSERT_TRUE(Pump([&] { return sm->IsOpen(); }));
     EXPECT_TRUE(Logged("[GameServer] Establishing connection for real-time play: ws://127.0.0.1:" +
                        std::to_string(server.Port()) + "/ludo-velmor-game"));
     EXPECT_TRUE(Logged("Socket Connection Opened."));
     EXPECT_TRUE(Flushed().empty());
 
-    // The upgrade is the bare WebSocket request: the game path, no query, no extra headers.
+    // The upgrade is the WebSocket request with the user's token: the game path, no query, no
+    // other extra header; the frames themselves stay as they are.
     const auto upgrade = server.UpgradeRequests().at(0);
     EXPECT_EQ(upgrade.target, "/ludo-velmor-game");
+    std::string authorization;
     for (const auto& [name, value] : upgrade.headers) {
-        static const std::vector<std::string> allowed = {"Host", "Upgrade", "Connection", "Sec-WebSocket-Key",
-                                                         "Sec-WebSocket-Version"};
+        static const std::vector<std::string> allowed = {
+            "Host", "Upgrade", "Connection", "Authorization", "Sec-WebSocket-Key", "Sec-WebSocket-Version"};
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << name << ": " << value;
+        if (name == "Authorization") authorization = value;
     }
+    EXPECT_EQ(authorization, "Bearer " + token);
     // A line that would carry the token shows it masked.
     engine::Log::Info("token was " + sm->token);
     EXPECT_FALSE(Logged("c2lnbmF0dXJlLXNpZ25hdHVyZQ"));
@@ -569,14 +578,75 @@ TEST_F(SocketManagerTest, QuittingClosesTheLinkWithoutReconnecting) {
     EXPECT_EQ(server.Upgrades(), 1);
 }
 
-TEST_F(SocketManagerTest, TlsLinkToAnHttpsBackend) {
-    WsTestServer tls({true, {}});
-    UseBackend(tls.BaseUrl());
-    sm->connectionOptions.extraCaPem = tls.CertificatePem();
-    Connect();
-    EXPECT_TRUE(Logged("wss://127.0.0.1:" + std::to_string(tls.Port()) + "/ludo-velmor-game"));
+TEST_F(SocketManagerTest, TheTlsLinkTrustsThePrivateCaOfTheCaFileSetting) {
+    const ruvi_test::PrivateCaChain chain = ruvi_test::MakePrivateCaChain("IP:127.0.0.1");
+    WsTestServer tls({true, chain.server});
+    ruvi_test::TempDir dir;
+    const std::string caFile = dir / "private-ca.pem";
+    std::ofstream(caFile) << chain.rootPem;
+    struct Case {
+        const char* what;
+        std::string caFile;
+        bool opens;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no ca-file: the system store alone", "", false, "[WebSocket] tls failed"},
+        {"a ca-file that cannot be read", dir / "missing.pem", false, "missing.pem is unusable"},
+        {"the ca-file holds the private root", caFile, true, "Socket Connection Opened."},
+    };
+    for (const Case& c : cases) {
+        engine::Settings s;
+        s.backendUrl = tls.BaseUrl();
+        s.caFile = c.caFile;
+        engine::Settings::Install(s);
+        const uint64_t before = engine::Log::LastSeq();
+        auto attempt = sm->InitializeSocket();
+        ASSERT_TRUE(Pump([&] { return attempt.done(); })) << c.what;
+        EXPECT_EQ(attempt.await_resume(), c.opens) << c.what;
+        EXPECT_TRUE(engine::Log::Contains(c.logged, before)) << c.what;
+        EXPECT_TRUE(engine::Log::Contains(
+            "wss://127.0.0.1:" + std::to_string(tls.Port()) + "/ludo-velmor-game", before));
+    }
     sm->EmitEvent("roll-dice");
     ASSERT_TRUE(Pump([&] { return tls.ReceivedCount() == 1; }));
+    EXPECT_EQ(tls.Texts().front(), "roll-dice");
+    EXPECT_EQ(tls.Upgrades(), 1);
+}
+
+TEST_F(SocketManagerTest, ABrokenOrSilentServerEndsTheLinkAndTheReconnectRuleTakesOver) {
+    struct Case {
+        const char* server;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"masked frame", ruvi_test::RawFrame(0x1, R"({"event":"no-active-game"})", true)},
+        {"silent once open", ""},
+    };
+    // Short limits: Beast measures them in real time.
+    sm->connectionOptions.handshakeTimeoutSeconds = 0.3;
+    sm->connectionOptions.idleTimeoutSeconds = 0.4;
+    for (const Case& c : cases) {
+        ruvi_test::RawWsServer raw({c.script, false});
+        UseBackend(raw.BaseUrl());
+        const uint64_t before = engine::Log::LastSeq();
+        (void)sm->InitSocket("");
+        ASSERT_TRUE(Pump([&] {
+            return engine::Log::Contains("[SocketManager] Connection closed! Retrying in 3s...", before);
+        })) << c.server;
+        EXPECT_TRUE(engine::Log::Contains("Socket Connection Opened.", before)) << c.server;
+        EXPECT_FALSE(engine::Log::Contains("[RECONNECT] No active game to rejoin.", before)) << c.server;
+        sm->EmitEvent("roll-dice");
+        EXPECT_TRUE(engine::Log::Contains("Failed to Emit: roll-dice. Socket State: Closed", before))
+            << c.server;
+        eng->Step(3.1);
+        EXPECT_TRUE(engine::Log::Contains("[SocketManager] Auto-reconnecting...", before)) << c.server;
+        ASSERT_TRUE(Pump([&] { return raw.Upgrades() == 2; })) << c.server;
+        // Leave this server behind without another round.
+        sm->isQuitting = true;
+        sm->socket.reset();
+        sm->isQuitting = false;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "engine/io/log.h"
 
@@ -48,11 +50,33 @@ struct QueuedEvent {
 struct Mailbox {
     std::mutex mutex;
     std::deque<QueuedEvent> events;
+    // The messages among `events` and their bytes, held within the client's bounds.
+    size_t queuedMessages = 0;
+    size_t queuedBytes = 0;
+    // The I/O thread failed so badly that not even its close could be queued.
+    bool ioFailed = false;
     void Push(QueuedEvent e) {
         std::lock_guard lock(mutex);
         events.push_back(std::move(e));
     }
+    // False, and nothing queued, when the message would pass either bound.
+    bool PushMessage(std::string text, size_t maxMessages, size_t maxBytes) {
+        std::lock_guard lock(mutex);
+        if (queuedMessages >= maxMessages || text.size() > maxBytes - std::min(maxBytes, queuedBytes))
+            return false;
+        ++queuedMessages;
+        queuedBytes += text.size();
+        events.push_back({QueuedEvent::Kind::Message, std::move(text), 0, 0});
+        return true;
+    }
 };
+
+// Seconds as a Beast time limit; zero or less switches the limit off.
+websocket::stream_base::duration Limit(double seconds) {
+    if (seconds <= 0) return websocket::stream_base::none();
+    return std::chrono::duration_cast<websocket::stream_base::duration>(
+        std::chrono::duration<double>(seconds));
+}
 
 class SessionBase : public std::enable_shared_from_this<SessionBase> {
 public:
@@ -62,6 +86,9 @@ public:
     virtual void Write(uint64_t id, std::string text) = 0;
     virtual void Close(int code, std::string reason) = 0;
     virtual void Shutdown() = 0;
+    // An exception escaped one of this session's handlers: the connection cannot be trusted to
+    // be in any known state, so it is cut off and reported closed.
+    virtual void Abort(const std::string& what) = 0;
 };
 
 using PlainStream = websocket::stream<beast::tcp_stream>;
@@ -134,6 +161,13 @@ public:
         });
     }
 
+    void Abort(const std::string& what) override {
+        CutOff();
+        if (phase_ == Phase::Done) return;
+        Log::Error("[WebSocket] I/O failed: " + what + "; connection closed (" + display_ + ")");
+        Finish(CLOSE_ABNORMAL, "io: " + what);
+    }
+
 private:
     enum class Phase { Connecting, Open, Done };
     struct Outgoing {
@@ -203,6 +237,18 @@ private:
     void Upgrade() {
         ws_.read_message_max(options_.maxMessageBytes);
         ws_.auto_fragment(false);
+        // Beast's own limits notice what the connect deadline cannot: a peer that goes silent
+        // once open, and one that never answers the close Beast sends after its protocol error.
+        websocket::stream_base::timeout limits;
+        limits.handshake_timeout = Limit(options_.handshakeTimeoutSeconds);
+        limits.idle_timeout = Limit(options_.idleTimeoutSeconds);
+        limits.keep_alive_pings = true;
+        ws_.set_option(limits);
+        if (!options_.bearerToken.empty())
+            ws_.set_option(websocket::stream_base::decorator(
+                [token = options_.bearerToken](websocket::request_type& request) {
+                    request.set(beast::http::field::authorization, "Bearer " + token);
+                }));
         std::string host = url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
         const uint16_t defaultPort = url_.secure ? 443 : 80;
         if (url_.port != defaultPort) host += ":" + std::to_string(url_.port);
@@ -237,8 +283,15 @@ private:
             return Finish(CLOSE_TOO_BIG, "message too big");
         }
         if (ec) return Fail(ec, "read");
-        mailbox_->Push({QueuedEvent::Kind::Message, beast::buffers_to_string(buffer_.data()), 0, 0});
+        std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
+        if (!mailbox_->PushMessage(std::move(text), options_.maxQueuedMessages, options_.maxQueuedBytes)) {
+            // The owner is not keeping up (or the peer floods): stop reading rather than grow.
+            Log::Warning("[WebSocket] read: more than " + std::to_string(options_.maxQueuedMessages) +
+                         " messages or " + std::to_string(options_.maxQueuedBytes) +
+                         " bytes waiting for delivery; connection closed (" + display_ + ")");
+            return Close(CLOSE_POLICY, "inbound queue full");
+        }
         DoRead();
     }
 
@@ -278,8 +331,9 @@ private:
     // The one failure path: log what failed (unless we asked for the end) and close.
     void Fail(beast::error_code ec, const char* what) {
         if (phase_ == Phase::Done) return;
-        if (closeRequested_ && !timedOut_) return Finish(closeCode_, closeReason_);
-        const std::string why = timedOut_ ? std::string("timed out") : ec.message();
+        const bool timedOut = timedOut_ || ec == beast::error::timeout;
+        if (closeRequested_ && !timedOut) return Finish(closeCode_, closeReason_);
+        const std::string why = timedOut ? std::string("timed out") : ec.message();
         Log::Warning(std::string("[WebSocket] ") + what + " failed: " + why + " (" + display_ + ")");
         Finish(CLOSE_ABNORMAL, std::string(what) + ": " + why);
     }
@@ -316,6 +370,22 @@ private:
     std::shared_ptr<Mailbox> mailbox_;
 };
 
+// Visible ASCII only: what a bearer token is made of.
+bool IsHeaderToken(std::string_view token) {
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+void FailLink(const std::weak_ptr<SessionBase>& weak, const std::shared_ptr<Mailbox>& mailbox,
+              const char* what) noexcept {
+    try {
+        if (auto session = weak.lock()) session->Abort(what);
+    } catch (...) {
+        // Out of memory even for the close: the owner learns of it without an allocation here.
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->ioFailed = true;
+    }
+}
+
 } // namespace
 
 struct WebSocket::Impl {
@@ -344,8 +414,9 @@ WebSocket::WebSocket(std::string url, WebSocketOptions options) : impl_(std::mak
 WebSocket::~WebSocket() {
     *impl_->alive = false;
     if (impl_->thread.joinable()) {
-        auto session = impl_->session;
-        net::post(impl_->ioc, [session] { session->Shutdown(); });
+        // The session goes with its last handler, and Beast's idle timer with it, so the
+        // I/O thread runs out of work as soon as the close is done.
+        net::post(impl_->ioc, [session = std::move(impl_->session)] { session->Shutdown(); });
         impl_->work.reset();
         impl_->thread.join();
     }
@@ -367,6 +438,13 @@ void WebSocket::Connect() {
         m.mailbox->Push({QueuedEvent::Kind::Close, "address: " + parsed.error(), CLOSE_ABNORMAL, 0});
         return;
     }
+    if (!IsHeaderToken(m.options.bearerToken)) {
+        // A line break in it would let the token write headers of its own.
+        Log::Warning("[WebSocket] the credential holds characters a header cannot carry; the upgrade goes "
+                     "without it (" +
+                     m.url + ")");
+        m.options.bearerToken.clear();
+    }
     std::shared_ptr<ssl::context> tls;
     if (parsed->secure) {
         tls = std::make_shared<ssl::context>(ssl::context::tls_client);
@@ -383,6 +461,16 @@ void WebSocket::Connect() {
                 return;
             }
         }
+        if (!m.options.extraCaFile.empty()) {
+            // Added to the store beside the system's certificates, as the HTTP client does.
+            tls->load_verify_file(m.options.extraCaFile, ec);
+            if (ec) {
+                Log::Warning("[WebSocket] connect failed: the CA file " + m.options.extraCaFile +
+                             " is unusable: " + ec.message());
+                m.mailbox->Push({QueuedEvent::Kind::Close, "tls: " + ec.message(), CLOSE_ABNORMAL, 0});
+                return;
+            }
+        }
         tls->set_verify_mode(ssl::verify_peer);
         m.session = std::make_shared<Session<TlsStream>>(m.ioc, tls, *parsed, m.url, m.options, m.mailbox);
     } else {
@@ -392,14 +480,18 @@ void WebSocket::Connect() {
     m.work.emplace(m.ioc.get_executor());
     auto session = m.session;
     net::post(m.ioc, [session] { session->Start(); });
-    m.thread = std::thread([&ioc = m.ioc] {
-        // A handler that throws is a bug of ours; it must not take the process down silently.
+    m.thread = std::thread([&ioc = m.ioc, weak = std::weak_ptr<SessionBase>(session), mailbox = m.mailbox] {
+        // A handler that throws (memory ran out, or a bug of ours) leaves its operation chain
+        // broken: the connection fails then and there, and the thread only goes on to let the
+        // remaining handlers finish on the closed socket.
         for (;;) {
             try {
                 ioc.run();
                 return;
             } catch (const std::exception& e) {
-                Log::Error(std::string("[WebSocket] I/O thread: ") + e.what());
+                FailLink(weak, mailbox, e.what());
+            } catch (...) {
+                FailLink(weak, mailbox, "unknown exception");
             }
         }
     });
@@ -445,10 +537,17 @@ size_t WebSocket::PendingEvents() const {
 
 size_t WebSocket::DispatchMessageQueue() {
     std::deque<QueuedEvent> batch;
+    bool ioFailed = false;
     {
         std::lock_guard lock(impl_->mailbox->mutex);
         batch.swap(impl_->mailbox->events);
+        impl_->mailbox->queuedMessages = 0;
+        impl_->mailbox->queuedBytes = 0;
+        ioFailed = std::exchange(impl_->mailbox->ioFailed, false);
     }
+    if (ioFailed && impl_->state != WebSocketState::Closed &&
+        (batch.empty() || batch.back().kind != QueuedEvent::Kind::Close))
+        batch.push_back({QueuedEvent::Kind::Close, "io: failed", CLOSE_ABNORMAL, 0});
     // A callback may destroy this client: the rest of the batch then dies with this frame.
     const std::shared_ptr<bool> alive = impl_->alive;
     size_t delivered = 0;

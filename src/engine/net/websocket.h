@@ -1,7 +1,8 @@
 // WebSocket client: one connection over plain TCP (ws://) or TLS (wss://, peer certificate and
 // host name verified), run on an I/O thread of its own. Open, message, close and send-completion
-// events wait in a queue until the owner delivers them on the main thread, once per frame, so
-// every callback runs where the scene objects live and the state never changes under a frame.
+// events wait in a bounded queue until the owner delivers them on the main thread, once per frame,
+// so every callback runs where the scene objects live and the state never changes under a frame.
+// A peer that floods, breaks the protocol or falls silent ends the connection with a close.
 #pragma once
 
 #include <cstddef>
@@ -35,16 +36,33 @@ Result<WebSocketUrl> ParseWebSocketUrl(std::string_view url);
 inline constexpr int CLOSE_NORMAL = 1000;
 inline constexpr int CLOSE_GOING_AWAY = 1001;
 inline constexpr int CLOSE_ABNORMAL = 1006; // no close frame: dropped, refused or failed
+inline constexpr int CLOSE_POLICY = 1008;   // we stopped reading: the owner fell too far behind
 inline constexpr int CLOSE_TOO_BIG = 1009;
 
 struct WebSocketOptions {
     // A larger inbound message fails the connection with CLOSE_TOO_BIG instead of eating memory.
     size_t maxMessageBytes = 1u << 20;
+    // What may wait for the owner's next DispatchMessageQueue. A peer that sends faster than
+    // the owner delivers is closed with CLOSE_POLICY once either bound is passed; nothing past
+    // the bound is kept.
+    size_t maxQueuedMessages = 4096;
+    size_t maxQueuedBytes = 8u << 20;
     // Resolving, connecting, the TLS handshake and the upgrade together; also bounds a close
     // handshake the peer never answers.
     double connectTimeoutSeconds = 10;
-    // PEM certificates trusted besides the system store (a test server's self-signed one).
+    // The WebSocket handshakes: the upgrade, and every close, including the one that follows a
+    // protocol error of the peer (a masked frame, bad UTF-8, an impossible length).
+    double handshakeTimeoutSeconds = 20;
+    // A peer that sends nothing for half of this is pinged; nothing for all of it, and the
+    // connection fails. So a dead or silent peer is noticed within this time.
+    double idleTimeoutSeconds = 20;
+    // Certificates trusted besides the system store: PEM text (a test server's own) and a PEM
+    // file (a private deployment's CA).
     std::string extraCaPem;
+    std::string extraCaFile;
+    // Sent as "Authorization: Bearer <token>" on the upgrade request when not empty. Never
+    // logged.
+    std::string bearerToken;
 };
 
 class WebSocket {
