@@ -265,20 +265,23 @@ void Settings::Install(const Settings& settings) {
 void OpenDataDirectory(const Settings& settings) {
     if (auto dir = EnsurePrivateDirectory(settings.dataDir); !dir) {
         Log::Error("[Settings] " + dir.error());
-        return;
+    } else {
+        // A directory made before us (by hand, or under a umask that let others in) holds the
+        // token too: ours is made owner-only. One of another user's is theirs to set.
+        struct stat st {};
+        if (::stat(settings.dataDir.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0) {
+            if (::chmod(settings.dataDir.c_str(), st.st_mode & 0700) == 0)
+                Log::Warning("[Settings] " + settings.dataDir +
+                             " was open to other users; made it owner-only");
+            else
+                Log::Warning("[Settings] " + settings.dataDir +
+                             " is open to other users and could not be made owner-only");
+        }
+        Log::OpenFile(settings.dataDir);
     }
-    // A directory made before us (by hand, or by a umask that let others in) holds the token
-    // too: ours is made owner-only. One of another user's is theirs to set.
-    struct stat st {};
-    if (::stat(settings.dataDir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
-        if (::chmod(settings.dataDir.c_str(), st.st_mode & 0700) == 0)
-            Log::Warning("[Settings] " + settings.dataDir +
-                         " was readable by other users; made it owner-only");
-        else
-            Log::Warning("[Settings] " + settings.dataDir +
-                         " is readable by other users and could not be made owner-only");
-    }
-    Log::OpenFile(settings.dataDir);
+    // Opened even without a directory, so that the stored settings know they live in memory
+    // only and say so when saved.
     (void)Prefs::Open(settings.dataDir);
 }
 
