@@ -21,6 +21,8 @@ TEST(LogMask, EveryQueryValueAndPasswordOfANetworkUrlIsMasked) {
         {R"({"url":"wss://h/p?sig=0123456789abcdef","next":1})", R"({"url":"wss://h/p?sig=0123…","next":1})"},
         {"http://127.0.0.1:3000/api/v1/member/getprofile", "http://127.0.0.1:3000/api/v1/member/getprofile"},
         {"http://h/?flag&x=1", "http://h/?flag&x=…"},
+        {"Not connecting to ws://h/?sig=abc/ludo-velmor-game: plain ws (see http://h/?k=v).",
+         "Not connecting to ws://h/?sig=abc/…: plain ws (see http://h/?k=…)."},
         // Other links keep the named-secret rule: a launch URL shows its game id.
         {"ruvi://play?gameId=13&token=abcdefghijklmnop", "ruvi://play?gameId=13&token=abcd…"},
     };

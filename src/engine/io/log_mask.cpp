@@ -192,6 +192,9 @@ size_t MaskUrlFrom(std::string_view t, size_t i, std::string& out) {
     size_t end = i + 3;
     while (end < t.size() && !EndsUrl(t[end]))
         ++end;
+    // Punctuation after an address in prose ("...: ", "(see ...).") belongs to the sentence.
+    while (end > i + 3 && std::string_view(".,:;!?)]}").find(t[end - 1]) != std::string_view::npos)
+        --end;
     const std::string_view url = t.substr(i, end - i);
     const size_t authorityEnd = std::min(url.find_first_of("/?#", 3), url.size());
     const std::string_view authority = url.substr(3, authorityEnd - 3);
