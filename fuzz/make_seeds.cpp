@@ -86,5 +86,21 @@ int main(int argc, char** argv) {
           R"({"event":"update-kill","playerId":"s2","pawnIndex":1,"pawns":[]})");
     Write(root / "socket_frame", "lobby",
           R"({"event":"matchmaking-cancelled","message":"m","newBalance":1.5})");
+
+    Write(root / "backend_records", "slots",
+          R"({"message":"ok","slotes":[{"_id":"s1","poolPrice":90.5,"entryFee":50,"player":2},5,null]})");
+    Write(
+        root / "backend_records", "config",
+        R"({"success":true,"config":{"appName":"Ruvi","maintenance":{"enabled":false},"forceUpdate":{"minVersion":"v1.2"}}})");
+    Write(
+        root / "backend_records", "profile",
+        R"({"_id":"u1","amount":12.5,"isAdvancedDice":1,"personalInfo":{"gender":"Other"},"deposits":[{"amount":1}]})");
+
+    Write(root / "driver_line", "tap", R"({"cmd":"tap","x":540,"y":960})");
+    Write(root / "driver_line", "call",
+          R"({"cmd":"call","object":"Target","method":"Take","arg":{"a":[1,2]}})");
+    Write(root / "driver_line", "logs", R"({"cmd":"logs","from":0})");
+    Write(root / "driver_line", "dump", R"({"cmd":"dump","path":"Canvas"})");
+    Write(root / "driver_line", "type", R"({"cmd":"type","path":"Canvas/Target","text":"\u20b9 10"})");
     return 0;
 }

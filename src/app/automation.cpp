@@ -1,5 +1,7 @@
 #include "app/automation.h"
 
+#include "app/automation_input.h"
+
 #include "engine/core/platform.h"
 #include "engine/core/rect_transform.h"
 #include "engine/io/log.h"
@@ -22,6 +24,9 @@ namespace {
 
 constexpr double FRAME = 1.0 / 60.0;
 constexpr double MAX_STEP_SECONDS = 24 * 3600.0; // a day of virtual time per command at most
+constexpr double MAX_STEP_FRAMES = MAX_STEP_SECONDS * 60;
+constexpr double MAX_LOG_SEQ = 9007199254740992.0; // 2^53: every whole number up to it is exact
+constexpr double MAX_COORDINATE = 1.0e6;           // canvas units, far beyond any screen
 
 Json Fail(const std::string& error) {
     return Json{{"ok", false}, {"error", error}};
@@ -49,31 +54,42 @@ bool TextField(const Json& cmd, const char* key, std::string& out, std::string& 
     return true;
 }
 
-bool NumberField(const Json& cmd, const char* key, double& out) {
-    auto it = cmd.find(key);
-    if (it == cmd.end() || !it->is_number()) return false;
-    out = it->get<double>();
-    return std::isfinite(out);
+// A number within range into `out`; false with the reason in `error` when it is present but
+// not such a number, and false with `error` empty when it is absent.
+bool NumberOrError(const Json& cmd, const char* key, double lo, double hi, double& out, std::string& error) {
+    switch (NumberIn(cmd, key, lo, hi, out)) {
+    case NumberField::Ok:
+        return true;
+    case NumberField::Bad:
+        error = RangeError(key, lo, hi);
+        return false;
+    case NumberField::Absent:
+        break;
+    }
+    error.clear();
+    return false;
 }
 
 } // namespace
 
 AutomationDriver::AutomationDriver(Engine& engine) : engine_(engine), logCursor_(Log::LastSeq()) {}
 
-Json AutomationDriver::Handle(const std::string& line) {
-    Json cmd;
+Json AutomationDriver::Handle(const std::string& line, bool tooLong) {
+    if (tooLong) return Fail("a command line holds at most " + std::to_string(MAX_LINE_BYTES) + " bytes");
+    auto cmd = ParseCommand(line);
+    if (!cmd) return Fail(cmd.error());
+    Json answer;
     try {
-        cmd = Json::parse(line);
-    } catch (const std::exception& e) {
-        return Fail(std::string("bad JSON: ") + e.what());
-    }
-    if (!cmd.is_object()) return Fail("a command must be a JSON object");
-    try {
-        return Dispatch(cmd);
+        answer = Dispatch(*cmd);
     } catch (const std::exception& e) {
         // A command with members of the wrong type, for example; the app goes on.
-        return Fail(std::string("command failed: ") + e.what());
+        answer = Fail(std::string("command failed: ") + e.what());
     }
+    // An error names what it did not like, which may be most of the line: a short echo does.
+    if (answer.is_object())
+        if (auto e = answer.find("error"); e != answer.end() && e->is_string())
+            *e = Clip(e->get_ref<const std::string&>());
+    return answer;
 }
 
 namespace {
@@ -87,9 +103,10 @@ bool Blank(const std::string& line) {
 
 void AutomationDriver::Run(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!quit_ && std::getline(in, line)) {
-        if (Blank(line)) continue;
-        out << AnswerLine(Handle(line)) << '\n';
+    bool tooLong = false;
+    while (!quit_ && ReadCommandLine(in, line, tooLong)) {
+        if (Blank(line) && !tooLong) continue;
+        out << AnswerLine(Handle(line, tooLong)) << '\n';
         out.flush();
     }
 }
@@ -122,9 +139,9 @@ LiveAutomation::LiveAutomation(AutomationDriver& driver, std::function<void(cons
     driver_.SetLive(true);
 }
 
-void LiveAutomation::Push(std::string line) {
+void LiveAutomation::Push(std::string line, bool tooLong) {
     std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
+    lines_.push_back({std::move(line), tooLong});
 }
 
 void LiveAutomation::EndOfInput() {
@@ -135,7 +152,7 @@ void LiveAutomation::EndOfInput() {
 void LiveAutomation::Frame() {
     if (auto answer = driver_.PollPending()) answer_(AnswerLine(*answer));
     while (!driver_.HasPending() && !driver_.quit()) {
-        std::string line;
+        Line line;
         {
             std::lock_guard lock(mutex_);
             if (lines_.empty()) {
@@ -145,8 +162,8 @@ void LiveAutomation::Frame() {
             line = std::move(lines_.front());
             lines_.pop_front();
         }
-        if (Blank(line)) continue;
-        Json answer = driver_.Handle(line);
+        if (Blank(line.text) && !line.tooLong) continue;
+        Json answer = driver_.Handle(line.text, line.tooLong);
         if (!driver_.HasPending()) answer_(AnswerLine(answer));
     }
 }
@@ -207,34 +224,31 @@ Json AutomationDriver::Dispatch(const Json& cmd) {
 
 Json AutomationDriver::Step(const Json& cmd) {
     double seconds = 0, frames = 0;
+    std::string error;
+    const bool byFrames = NumberOrError(cmd, "frames", 0, MAX_STEP_FRAMES, frames, error);
+    if (!byFrames && !error.empty()) return Fail(error);
+    const bool bySeconds = !byFrames && NumberOrError(cmd, "seconds", 0, MAX_STEP_SECONDS, seconds, error);
+    if (!byFrames && !bySeconds) return Fail(error.empty() ? "step needs 'seconds' or 'frames'" : error);
     auto answer = [] {
         return Json{{"ok", true}, {"time", engine::Time::time()}, {"frame", engine::Time::frameCount()}};
     };
     if (live_) {
         Pending p;
-        if (NumberField(cmd, "frames", frames)) {
-            if (frames < 0 || frames > MAX_STEP_SECONDS * 60) return Fail("'frames' out of range");
+        if (byFrames) {
             const uint64_t until = engine::Time::frameCount() + static_cast<uint64_t>(frames);
             p.done = [until] { return engine::Time::frameCount() >= until; };
-        } else if (NumberField(cmd, "seconds", seconds)) {
-            if (seconds < 0 || seconds > MAX_STEP_SECONDS) return Fail("'seconds' out of range");
+        } else {
             const double until = WallClock() + seconds;
             p.done = [until] { return WallClock() >= until; };
-        } else {
-            return Fail("step needs 'seconds' or 'frames'");
         }
         p.answer = answer;
         pending_ = std::move(p);
         return nullptr;
     }
-    if (NumberField(cmd, "frames", frames)) {
-        if (frames < 0 || frames > MAX_STEP_SECONDS * 60) return Fail("'frames' out of range");
+    if (byFrames) {
         engine_.StepFrames(static_cast<int>(frames));
-    } else if (NumberField(cmd, "seconds", seconds)) {
-        if (seconds < 0 || seconds > MAX_STEP_SECONDS) return Fail("'seconds' out of range");
-        engine_.Step(seconds);
     } else {
-        return Fail("step needs 'seconds' or 'frames'");
+        engine_.Step(seconds);
     }
     return answer();
 }
@@ -263,7 +277,9 @@ Json AutomationDriver::WaitFor(const Json& cmd) {
     }
     if (!byLog && !byText) return Fail("wait needs 'log', or 'path' and 'text'");
     double timeout = 10;
-    NumberField(cmd, "timeout", timeout);
+    std::string error;
+    if (!NumberOrError(cmd, "timeout", 0, MAX_STEP_SECONDS, timeout, error) && !error.empty())
+        return Fail(error);
     const uint64_t from = Log::LastSeq();
     const auto start = std::chrono::steady_clock::now();
     auto met = [this, byLog, byText, logFragment, path, text, from] {
@@ -306,7 +322,11 @@ SceneObject* AutomationDriver::Resolve(const std::string& path) const {
 
 bool AutomationDriver::PointOf(const Json& cmd, Vec2& p, std::string& error) const {
     double x = 0, y = 0;
-    if (NumberField(cmd, "x", x) && NumberField(cmd, "y", y)) {
+    const bool hasX = NumberOrError(cmd, "x", -MAX_COORDINATE, MAX_COORDINATE, x, error);
+    if (!hasX && !error.empty()) return false;
+    const bool hasY = NumberOrError(cmd, "y", -MAX_COORDINATE, MAX_COORDINATE, y, error);
+    if (!hasY && !error.empty()) return false;
+    if (hasX && hasY) {
         p = {static_cast<float>(x), static_cast<float>(y)};
         return true;
     }
@@ -434,7 +454,12 @@ Json AutomationDriver::Dump(const Json& cmd) {
 Json AutomationDriver::Logs(const Json& cmd) {
     uint64_t from = logCursor_;
     double f = 0;
-    if (NumberField(cmd, "from", f) && f >= 0) from = static_cast<uint64_t>(f);
+    std::string error;
+    if (NumberOrError(cmd, "from", 0, MAX_LOG_SEQ, f, error)) {
+        from = static_cast<uint64_t>(f);
+    } else if (!error.empty()) {
+        return Fail(error);
+    }
     Json lines = Json::array();
     uint64_t last = from;
     for (const auto& l : Log::Since(from)) {

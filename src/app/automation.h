@@ -25,8 +25,9 @@ class AutomationDriver {
 public:
     explicit AutomationDriver(engine::Engine& engine);
 
-    // Handles one input line and returns the answer (never throws).
-    nlohmann::json Handle(const std::string& line);
+    // Handles one input line and returns the answer (never throws). `tooLong`: the line was
+    // cut at its limit, and is refused.
+    nlohmann::json Handle(const std::string& line, bool tooLong = false);
     // Reads lines until end of input or "quit"; answers go to `out`, one per line.
     void Run(std::istream& in, std::ostream& out);
     bool quit() const { return quit_; }
@@ -83,15 +84,19 @@ private:
 class LiveAutomation {
 public:
     LiveAutomation(AutomationDriver& driver, std::function<void(const std::string&)> answer);
-    void Push(std::string line); // any thread
-    void EndOfInput();           // any thread: quits once the lines before it are answered
-    void Frame();                // main thread, once per frame
+    void Push(std::string line, bool tooLong = false); // any thread
+    void EndOfInput(); // any thread: quits once the lines before it are answered
+    void Frame();      // main thread, once per frame
 
 private:
     AutomationDriver& driver_;
     std::function<void(const std::string&)> answer_;
+    struct Line {
+        std::string text;
+        bool tooLong = false;
+    };
     std::mutex mutex_;
-    std::deque<std::string> lines_;
+    std::deque<Line> lines_;
     bool ended_ = false;
 };
 

@@ -43,9 +43,15 @@ public:
     bool Done() const { return reply || error; }
 };
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "ruvi backend-check: %s\n", message.c_str());
-    return 1;
+// What this command prints comes from the backend and the settings: it goes through the
+// log's mask like every log line, so a token in a reply or an error text is never shown.
+void Print(std::FILE* to, const std::string& text) {
+    std::fputs(engine::Log::Mask(text).c_str(), to);
+}
+
+int Fail(const std::string& message, int status = 1) {
+    Print(stderr, "ruvi backend-check: " + message + "\n");
+    return status;
 }
 
 } // namespace
@@ -60,8 +66,7 @@ int RunBackendCheck(const std::vector<std::string>& args) {
     }
     auto settings = engine::ParseSettings(args, engine::ProcessEnvironment());
     if (!settings) {
-        std::fprintf(stderr, "ruvi backend-check: %s\n%s", settings.error().c_str(), USAGE);
-        return 2;
+        return Fail(settings.error() + "\n" + USAGE, 2);
     }
     std::optional<std::string> baseUrl;
     const std::vector<std::string>& rest = settings->rest;
@@ -69,8 +74,7 @@ int RunBackendCheck(const std::vector<std::string>& args) {
         if (!baseUrl && rest[i].rfind("--", 0) != 0) {
             baseUrl = rest[i];
         } else {
-            std::fprintf(stderr, "ruvi backend-check: unexpected argument %s\n%s", rest[i].c_str(), USAGE);
-            return 2;
+            return Fail("unexpected argument " + rest[i] + "\n" + USAGE, 2);
         }
     }
     settings->rest.clear();
@@ -104,7 +108,7 @@ int RunBackendCheck(const std::vector<std::string>& args) {
     if (!config->success) engine::Log::Warning("[BackendCheck] The backend answered \"success\": false");
     const std::string json =
         WriteJson(config.value()).dump(2, ' ', false, engine::OrderedJson::error_handler_t::replace);
-    std::printf("%s\n", json.c_str());
+    Print(stdout, json + "\n");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/front_end.h"
 
 #include "app/automation.h"
+#include "app/automation_input.h"
 #include "engine/backends/window.h"
 #include "engine/core/audio.h"
 #include "engine/core/engine.h"
@@ -8,6 +9,7 @@
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
+#include "engine/net/outside_clock.h"
 #include "engine/render/render.h"
 #include "engine/ui/input_field.h"
 #include "online/socket_manager.h"
@@ -100,9 +102,10 @@ int RunLiveAutomation(engine::Engine& eng, const AppOptions& opts, const engine:
     std::weak_ptr<LiveAutomation> feed = live;
     std::thread([feed] {
         std::string line;
-        while (std::getline(std::cin, line))
+        bool tooLong = false;
+        while (ReadCommandLine(std::cin, line, tooLong))
             if (auto l = feed.lock())
-                l->Push(std::move(line));
+                l->Push(std::move(line), tooLong);
             else
                 return;
         if (auto l = feed.lock()) l->EndOfInput();
@@ -133,6 +136,9 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
     else
         clock = std::make_unique<engine::RealClock>();
     engine::Engine eng(std::move(clock));
+    // Headless, virtual time runs as fast as frames are stepped; a server's answer, an HTTP
+    // time-out and the link's re-dial delay are measured on the real clock all the same.
+    if (opts.headless) engine::SetOutsideClock(eng, std::make_shared<engine::RealClock>());
     // A tall screen gets a tall canvas (the window keeps it in step when it is resized).
     engine::SetCanvasSize(engine::CanvasSizeFor(opts.width, opts.height));
     InstallPersistentServices(eng);

@@ -1,5 +1,6 @@
 #include "online/socket_manager.h"
 
+#include <cctype>
 #include <exception>
 #include <type_traits>
 
@@ -9,6 +10,8 @@
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
 #include "engine/io/text_format.h"
+#include "engine/net/http.h"
+#include "engine/net/outside_clock.h"
 #include "online/main_thread_dispatcher.h"
 #include "online/online_match.h"
 #include "online/socket_frames.h"
@@ -35,6 +38,14 @@ Overloaded(F...) -> Overloaded<F...>;
 
 bool HasRoom(const std::string& roomId) {
     return !roomId.empty() && roomId != "unknown";
+}
+
+// Schemes are case-insensitive: "HTTP://" is the same backend as "http://".
+bool HasSchemePrefix(const std::string& url, std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
 }
 
 } // namespace
@@ -109,9 +120,9 @@ void SocketManager::OnDestroy() {
 std::string SocketManager::GetWebSocketUrl() {
     const std::string& base = APIDefinitions::BASE_URL();
     std::string address;
-    if (base.rfind("https://", 0) == 0) {
+    if (HasSchemePrefix(base, "https://")) {
         address = "wss://" + base.substr(8);
-    } else if (base.rfind("http://", 0) == 0) {
+    } else if (HasSchemePrefix(base, "http://")) {
         address = "ws://" + base.substr(7);
     } else {
         address =
@@ -136,6 +147,14 @@ engine::Async<bool> SocketManager::InitializeSocket() {
         return engine::Async<bool>::Ready(socket->State() == WebSocketState::Open);
     }
     const std::string address = GetWebSocketUrl();
+    // Plain ws would carry the session in the clear: loopback only, unless the deployment says so.
+    if (auto url = engine::ParseWebSocketUrl(address);
+        url && !url->secure && !engine::PlainTransportAllowed(url->host)) {
+        Log::Error("[SocketManager] Not connecting to " + address + ": plain ws to " + url->host +
+                   " would be unencrypted; only loopback hosts may use it unless the setting "
+                   "allow-insecure-http is true");
+        return engine::Async<bool>::Ready(false);
+    }
     Log::Info("[GameServer] Establishing connection for real-time play: " + address);
     // A client still closing is replaced: its close will not arrive, so its waiters end here.
     FinishConnectWaiters(false);
@@ -187,8 +206,11 @@ void SocketManager::HandleClose(int, const std::string&) {
 }
 
 engine::Routine SocketManager::HandleReconnect() {
-    // Real (unscaled) time: a paused match must not hold the link down.
-    co_await engine::WaitRealtime(RECONNECT_DELAY_SECONDS);
+    // On the outside clock: unscaled, so a paused match does not hold the link down, and real
+    // in a headless run, so a down server is not re-dialled as fast as frames can be stepped.
+    engine::Engine& eng = gameObject().engine();
+    const double due = engine::OutsideNow(eng) + RECONNECT_DELAY_SECONDS;
+    co_await engine::WaitUntil([&eng, due] { return engine::OutsideNow(eng) >= due; });
     if (isQuitting) co_return;
     Log::Info("[SocketManager] Auto-reconnecting...");
     (void)InitializeSocket();

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "http_test_server.h"
 
 namespace {
 
@@ -149,4 +152,64 @@ TEST(AutomationDriver, TheBackKeyAsksBeforeLeavingAMatchAndAsksAgainToStay) {
     EXPECT_FALSE(r.answers[6]["ok"].get<bool>());
     EXPECT_EQ(r.answers[8]["hit"], "Canvas/LeaveMatchPanel/Card/LeaveButton");
     EXPECT_EQ(r.answers[9]["scene"], "PelmoHome");
+}
+
+TEST(AutomationDriver, HostileLinesGetShortErrorsAndTheDriverGoesOn) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string huge = "{\"cmd\":\"scene\",\"pad\":\"" + std::string(2u << 20, 'x') + "\"}";
+    const std::string longBad = std::string(900000, 'x'); // under the cap, but not JSON
+    struct Case {
+        std::string line;
+        std::string error; // the start of the error text
+    };
+    const Case cases[] = {
+        {"{\"cmd\":\"call\",\"object\":\"SocketManager\",\"method\":\"EmitEvent\",\"arg\":" + deep + "}",
+         "bad JSON: JSON nested more than 256 levels"},
+        {huge, "a command line holds at most 1048576 bytes"},
+        {longBad, "bad JSON: "},
+        {"{\"cmd\":\"fly" + std::string(5000, 'y') + "\"}", "unknown command 'flyyy"},
+        {"{\"cmd\":\"logs\",\"from\":1e30}", "'from' must be a number from 0 to 9007199254740992"},
+        {"{\"cmd\":\"logs\",\"from\":-1}", "'from' must be a number from 0 to 9007199254740992"},
+        {"{\"cmd\":\"tap\",\"x\":1e39,\"y\":10}", "'x' must be a number from -1000000 to 1000000"},
+        {"{\"cmd\":\"press\",\"x\":10,\"y\":-1e39}", "'y' must be a number from -1000000 to 1000000"},
+        {"{\"cmd\":\"step\",\"frames\":1e300}", "'frames' must be a number from 0 to 5184000"},
+        {"{\"cmd\":\"wait\",\"log\":\"x\",\"timeout\":1e308}", "'timeout' must be a number from 0 to 86400"},
+    };
+    std::string input;
+    for (const Case& c : cases)
+        input += c.line + "\n";
+    input += "{\"cmd\":\"scene\"}\n";
+    const DriverRun r = Drive(input);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.answers.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Json& a = r.answers[i];
+        ASSERT_TRUE(a.is_object()) << i;
+        EXPECT_EQ(a["ok"], false) << i;
+        const std::string error = a.value("error", "");
+        EXPECT_EQ(error.rfind(cases[i].error, 0), 0u) << i << ": " << error;
+        EXPECT_LT(r.rawLines[i].size(), 400u) << i << ": the answer echoes no more than a short piece";
+    }
+    EXPECT_EQ(r.answers.back()["ok"], true) << "the driver still answers";
+}
+
+TEST(AutomationDriver, ADownGameServerIsNotRedialledAsFastAsGameTimeIsStepped) {
+    // Two minutes of game time pass in milliseconds; the re-dial waits for three real seconds.
+    const std::string down = "http://127.0.0.1:" + std::to_string(ruvi_test::ClosedPort());
+    const DriverRun r =
+        Drive("{\"cmd\":\"call\",\"object\":\"SocketManager\",\"method\":\"InitSocket\",\"arg\":\"\"}\n"
+              "{\"cmd\":\"step\",\"seconds\":120}\n"
+              "{\"cmd\":\"logs\",\"from\":0}\n",
+              "--backend-url " + down);
+    ASSERT_EQ(r.answers.size(), 3u);
+    EXPECT_EQ(r.answers[0]["ok"], true) << r.rawLines[0];
+    size_t dials = 0;
+    bool closed = false;
+    for (const Json& line : r.answers[2]["lines"]) {
+        const std::string text = line["text"];
+        if (text.rfind("[GameServer] Establishing connection", 0) == 0) ++dials;
+        if (text == "[SocketManager] Connection closed! Retrying in 3s...") closed = true;
+    }
+    EXPECT_TRUE(closed) << r.rawLines[2];
+    EXPECT_EQ(dials, 1u) << r.rawLines[2];
 }

@@ -2,6 +2,7 @@
 // without a stored token.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/io/log.h"
@@ -83,5 +84,45 @@ TEST(BackendCheck, PrintsTheMappedConfigurationOrTheErrorText) {
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(r.err.find(token), std::string::npos) << c.what;
+    }
+}
+
+TEST(BackendCheck, WhatItPrintsGoesThroughTheLogMask) {
+    engine::Log::SetEcho(false);
+    const std::string token = "tok-0123456789abcdef";
+    ruvi_test::TestHttpServer server;
+    std::atomic<bool> fail{false};
+    server.On("GET", "/api/v1/app/app-config", [&](const httplib::Request& req, httplib::Response& res) {
+        if (fail) {
+            // A backend that quotes the credential it refused.
+            res.status = 401;
+            res.set_content("{\"message\":\"expired: " + req.get_header_value("Authorization") + "\"}",
+                            "application/json");
+            return;
+        }
+        res.set_content(
+            R"({"success":true,"config":{"appUrl":"https://cdn.example.com/app?sig=0123456789abcdef"}})",
+            "application/json");
+    });
+    ASSERT_TRUE(server.Start());
+
+    struct Case {
+        const char* what;
+        bool fail;
+        std::string shown;  // in the output
+        std::string hidden; // nowhere in it
+    };
+    const Case cases[] = {
+        {"reply", false, "\"appUrl\": \"https://cdn.example.com/app?sig=0123\u2026\"", "0123456789abcdef"},
+        {"error text", true, "expired: Bearer tok-\u2026", token},
+    };
+    for (const Case& c : cases) {
+        ruvi_test::TempDir dir;
+        StoreToken(dir, token);
+        fail = c.fail;
+        const CheckRun r = RunCheck(server.Url(), dir);
+        const std::string output = r.out + r.err;
+        EXPECT_NE(output.find(c.shown), std::string::npos) << c.what << "\n" << output;
+        EXPECT_EQ(output.find(c.hidden), std::string::npos) << c.what << "\n" << output;
     }
 }

@@ -140,6 +140,34 @@ TEST_F(BackendRecordsTest, WrongTypedMembersReadAsAbsentWithAWarning) {
     EXPECT_EQ(config.config->forceUpdate->minVersion, "");
 }
 
+TEST_F(BackendRecordsTest, ListMembersThatAreNotObjectsAreSkippedWithAWarning) {
+    struct Case {
+        const char* json;
+        std::vector<std::string> ids; // of the records kept, in order
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {R"({"slotes":[{"_id":"a"},5,null,{"_id":"b"},"c",[{"_id":"d"}],true]})", {"a", "b"}, 5},
+        {R"({"slotes":[null]})", {}, 1},
+        {R"({"slotes":[{},{"_id":"e"}]})", {"", "e"}, 0}, // an empty object is a record sent empty
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Log::LastSeq();
+        const auto list = Map<SlotListResponse>(c.json);
+        std::vector<std::string> ids;
+        for (const Slot& slot : list.slotes)
+            ids.push_back(slot._id);
+        EXPECT_EQ(ids, c.ids) << c.json;
+        EXPECT_EQ(Log::Since(before).size(), c.warnings) << c.json;
+    }
+    const auto history =
+        Map<TransactionHistoryResponse>(R"({"deposits":[1,{"amount":5}],"withdrawals":[null]})");
+    ASSERT_EQ(history.deposits.size(), 1u);
+    EXPECT_EQ(history.deposits[0].amount, 5.0f);
+    EXPECT_TRUE(history.withdrawals.empty());
+    EXPECT_TRUE(Log::Contains("Test.deposits holds a number, expected objects; element skipped", mark));
+}
+
 TEST_F(BackendRecordsTest, TheProfileReadsTheBackendsSpellingsAndNumbers) {
     const User u = Map<User>(R"({"_id":"65f0","userName":"Asha","phoneNumber":"9876543210","email":"a@x.in",
         "about":"hi","amount":120.75,"depositAmount":50,"coins":3,"totalPlayGame":12,"totalWinGame":5,

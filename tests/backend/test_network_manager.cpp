@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+
 #include "backend/api_definitions.h"
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
@@ -61,6 +65,21 @@ protected:
     }
 };
 
+// The names of the headers a request arrived with, lower case, without the connection facts
+// the test server files among them.
+std::set<std::string> SentHeaderNames(const ruvi_test::SeenRequest& seen) {
+    static const std::set<std::string> SERVER_FACTS = {"remote_addr", "remote_port", "local_addr",
+                                                       "local_port"};
+    std::set<std::string> names;
+    for (const auto& [name, value] : seen.headers) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        if (!SERVER_FACTS.count(lower)) names.insert(lower);
+    }
+    return names;
+}
+
 const std::string TOKEN = "eyJhbGciOiJIUzI1NiJ9.eyJpZCI6IjY1ZjAifQ.c2lnbmF0dXJlLXRleHQ";
 
 } // namespace
@@ -104,7 +123,12 @@ TEST_F(NetworkManagerTest, RequestsCarryTheTokenTheBodyAndOnlyTheirOwnHeaders) {
         EXPECT_EQ(seen.body, hasBody ? "{\"gameMode\":\"LudoClassic\"}" : "");
         EXPECT_EQ(seen.Header("Content-Type"), hasBody ? "application/json" : "");
         EXPECT_EQ(seen.Header("Authorization"), c.token.empty() ? "" : "Bearer " + c.token);
-        EXPECT_EQ(seen.Has("Authorization"), !c.token.empty());
+        // The whole set the server received: nothing the transport would add on its own
+        // (Accept, Expect, User-Agent) beside what the request needs.
+        std::set<std::string> expected = {"host"};
+        if (hasBody) expected.insert({"content-type", "content-length"});
+        if (!c.token.empty()) expected.insert("authorization");
+        EXPECT_EQ(SentHeaderNames(seen), expected) << c.method << " " << c.endpoint;
 
         const auto lines = Log::Since(logMark);
         const bool warned = std::any_of(lines.begin(), lines.end(), [](const LogLine& l) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "engine/io/settings.h"
+#include "engine/net/outside_clock.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "temp_dir.h"
@@ -200,6 +202,26 @@ TEST_F(HttpTest, ASilentServerTimesOutOnTheEngineClockExactlyOnce) {
     EXPECT_EQ(f->completions, 1);
 }
 
+TEST_F(HttpTest, TheTimeOutRunsOnTheOutsideClockNotOnSteppedGameTime) {
+    // A headless run steps minutes of game time in the milliseconds a server takes to answer.
+    auto outside = std::make_shared<VirtualClock>();
+    SetOutsideClock(*eng, outside);
+    ruvi_test::SilentServer silent;
+    HttpRequest r = Request("GET", silent.Url() + "/api/v1/app/app-config");
+    r.timeoutSeconds = 10;
+    Fetcher* f = Start(r);
+
+    eng->Step(120);
+    EXPECT_EQ(f->completions, 0) << "two minutes of game time are no time-out";
+    outside->Advance(9.9);
+    eng->StepFrames(1);
+    EXPECT_EQ(f->completions, 0);
+    outside->Advance(0.2);
+    eng->StepFrames(1);
+    ASSERT_EQ(f->completions, 1);
+    EXPECT_EQ(f->reply.error, HTTP_TIMEOUT_ERROR);
+}
+
 TEST_F(HttpTest, DestroyingTheRoutineCancelsTheTransfer) {
     TestHttpServer server;
     server.On("GET", "/slow", [&server](const httplib::Request&, httplib::Response& res) {
@@ -300,27 +322,129 @@ TEST_F(HttpTest, RequestsThatCouldInjectHeadersAreRefusedBeforeSending) {
     EXPECT_EQ(server.SeenCount(), 0u);
 }
 
-TEST_F(HttpTest, PlainHttpNeedsAnHttpBackendUrl) {
+TEST_F(HttpTest, PlainHttpGoesToLoopbackHostsOnlyUnlessTheSettingAllowsIt) {
     TestHttpServer server;
     server.Reply("GET", "/x", 200, "plain");
     ASSERT_TRUE(server.Start());
+    const std::string port = std::to_string(server.Port());
 
     struct Case {
-        const char* backendUrl;
+        std::string url;
+        bool allowInsecure;
         const char* error;
     };
+    // "[::ffff:127.0.0.1]" reaches the loopback server but is not a loopback name: it stands
+    // for any remote host here.
     const Case cases[] = {
-        {"https://api.example.com", "Plain HTTP not allowed"},
-        {"http://127.0.0.1:3000", ""},
-        {"HTTP://127.0.0.1:3000", ""},
+        {"http://127.0.0.1:" + port + "/x", false, ""},
+        {"HTTP://localhost:" + port + "/x", false, ""},
+        {"http://[::ffff:127.0.0.1]:" + port + "/x", false, "Plain HTTP not allowed"},
+        {"http://[::ffff:127.0.0.1]:" + port + "/x", true, ""},
+        {"http://api.example.com/x", false, "Plain HTTP not allowed"},
     };
     for (const Case& c : cases) {
         Settings s = Settings::Current();
-        s.backendUrl = c.backendUrl;
+        s.backendUrl = "https://api.example.com";
+        s.allowInsecureHttp = c.allowInsecure;
         ScopedSettings scoped(s);
-        EXPECT_EQ(Run(Request("GET", server.Url() + "/x")).error, c.error) << c.backendUrl;
+        const size_t seenBefore = server.SeenCount();
+        const uint64_t logMark = Log::LastSeq();
+        const HttpResponse reply = Run(Request("GET", c.url));
+        EXPECT_EQ(reply.error, c.error) << c.url;
+        const bool refused = *c.error != '\0';
+        EXPECT_EQ(server.SeenCount() - seenBefore, refused ? 0u : 1u) << c.url;
+        EXPECT_EQ(
+            Log::Contains("only loopback hosts may use it unless the setting allow-insecure-http is true",
+                          logMark),
+            refused)
+            << c.url;
     }
 }
+
+TEST_F(HttpTest, LoopbackHostsAreTheLoopbackNetworkAndLocalhost) {
+    struct Case {
+        const char* host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true},
+        {"127.255.3.4", true},
+        {"::1", true},
+        {"localhost", true},
+        {"LocalHost.", true},
+        {"128.0.0.1", false},
+        {"10.0.0.1", false},
+        {"::ffff:127.0.0.1", false},
+        {"127.0.0.1.nip.io", false},
+        {"localhost.example.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
+}
+
+// Where a redirect leads the request: its method, body and headers at the new place.
+struct RedirectCase {
+    const char* name;
+    const char* method;
+    int status;
+    bool crossOrigin;    // the new place is another origin (same server, other host name)
+    const char* arrives; // the method the target sees; null when the redirect is refused
+    bool keepsBody;
+};
+
+RUVI_CASE_PRINTS_NAME(RedirectCase)
+
+class HttpRedirectTest : public HttpTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(HttpRedirectTest, MethodBodyAndHeadersFollowTheStatus) {
+    const RedirectCase& c = GetParam();
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const std::string target =
+        (c.crossOrigin ? "http://localhost:" + std::to_string(server.Port()) : server.Url()) + "/target";
+    server.On(c.method, "/moved",
+              [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target, c.status); });
+    for (const char* m : {"GET", "POST", "PUT"})
+        server.Reply(m, "/target", 200, "arrived");
+
+    HttpRequest r = Request(c.method, server.Url() + "/moved");
+    r.body = "{\"userName\":\"Asha\"}";
+    r.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer abcdefghijklmnop"}};
+    const HttpResponse reply = Run(r);
+
+    const auto seen = server.Seen();
+    if (c.arrives == nullptr) {
+        EXPECT_EQ(reply.error, HTTP_REDIRECT_REFUSED_ERROR) << reply.detail;
+        EXPECT_EQ(seen.size(), 1u) << "the target is never asked";
+        return;
+    }
+    ASSERT_TRUE(reply.ok()) << reply.error << " (" << reply.detail << ")";
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "arrived");
+    ASSERT_EQ(seen.size(), 2u);
+    const ruvi_test::SeenRequest& at = seen.back();
+    EXPECT_EQ(at.path, "/target");
+    EXPECT_EQ(at.method, c.arrives);
+    EXPECT_EQ(at.body, c.keepsBody ? r.body : "");
+    EXPECT_EQ(at.Header("Content-Type"), c.keepsBody ? "application/json" : "");
+    EXPECT_EQ(at.Has("Authorization"), !c.crossOrigin) << "a token is for the origin it was given to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, HttpRedirectTest,
+    ::testing::Values(RedirectCase{"PostMovedPermanentlyBecomesAGet", "POST", 301, false, "GET", false},
+                      RedirectCase{"PostFoundBecomesAGet", "POST", 302, false, "GET", false},
+                      RedirectCase{"PostSeeOtherBecomesAGet", "POST", 303, false, "GET", false},
+                      RedirectCase{"PostTemporaryKeepsItsBody", "POST", 307, false, "POST", true},
+                      RedirectCase{"PostPermanentKeepsItsBody", "POST", 308, false, "POST", true},
+                      RedirectCase{"PutTemporaryKeepsItsBody", "PUT", 307, false, "PUT", true},
+                      RedirectCase{"PutPermanentKeepsItsBody", "PUT", 308, false, "PUT", true},
+                      RedirectCase{"PutMovedPermanentlyIsRefused", "PUT", 301, false, nullptr, false},
+                      RedirectCase{"PutFoundIsRefused", "PUT", 302, false, nullptr, false},
+                      RedirectCase{"PutSeeOtherIsRefused", "PUT", 303, false, nullptr, false},
+                      RedirectCase{"ToAnotherOriginWithoutTheToken", "POST", 307, true, "POST", true}),
+    CaseName());
 
 TEST_F(HttpTest, TlsVerifiesTheCertificateAgainstTheSystemStoreAndTheExtraCa) {
     ruvi_test::TempDir dir;
@@ -344,7 +468,7 @@ TEST_F(HttpTest, TlsVerifiesTheCertificateAgainstTheSystemStoreAndTheExtraCa) {
          "/api/v1/app/app-config",
          "SSL peer certificate or SSH remote key was not OK"},
         {"extra CA given", tls.cert, "/api/v1/app/app-config", ""},
-        {"redirect to plain http", tls.cert, "/downgrade", "Unsupported protocol"},
+        {"redirect to plain http", tls.cert, "/downgrade", "Plain HTTP not allowed"},
     };
     for (const Case& c : cases) {
         Settings s = Settings::Current();

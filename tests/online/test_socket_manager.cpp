@@ -121,7 +121,8 @@ TEST_F(SocketManagerTest, TheAddressIsTheBackendsWithTheSchemeChangedOrTheFallba
         {"https://api.example.com", "wss://api.example.com/ludo-velmor-game", false},
         {"http://127.0.0.1:3000", "ws://127.0.0.1:3000/ludo-velmor-game", false},
         {"ftp://api.example.com", "ws://10.1.2.3:3001/ludo-velmor-game", true},
-        {"HTTPS://api.example.com", "ws://10.1.2.3:3001/ludo-velmor-game", true},
+        {"HTTPS://api.example.com", "wss://api.example.com/ludo-velmor-game", false},
+        {"HTTP://127.0.0.1:3000", "ws://127.0.0.1:3000/ludo-velmor-game", false},
         {"", "ws://10.1.2.3:3001/ludo-velmor-game", true},
     };
     for (const Case& c : cases) {

@@ -226,6 +226,12 @@ std::vector<JsonRecord> JsonRecord::Array(std::string_view key) const {
     return out;
 }
 
+void JsonRecord::WarnSkipped(std::string_view key, const JsonRecord& element) const {
+    const char* type = element.node ? TypeName(*element.node) : "nothing";
+    Log::Warning("[Json] " + (context.empty() ? std::string() : context + ".") + std::string(key) +
+                 " holds " + type + ", expected objects; element skipped");
+}
+
 std::vector<std::string> JsonRecord::Strings(std::string_view key) const {
     std::vector<std::string> out;
     const Json* m = Typed(key, "an array", IsArrayNode);

@@ -59,10 +59,16 @@ public:
     std::vector<std::string> Strings(std::string_view key) const;
 
     // Elements of an array member mapped onto records with ReadJson(const JsonRecord&, T&).
+    // An element that is not an object is skipped with a warning, as Strings skips non-texts:
+    // it would otherwise read as an empty record that was never sent.
     template <class T>
     std::vector<T> Records(std::string_view key) const {
         std::vector<T> out;
         for (const JsonRecord& element : Array(key)) {
+            if (!element.IsObject()) {
+                WarnSkipped(key, element);
+                continue;
+            }
             T item{};
             ReadJson(element, item);
             out.push_back(std::move(item));
@@ -73,6 +79,7 @@ public:
     const std::string& Context() const { return context; }
 
 private:
+    void WarnSkipped(std::string_view key, const JsonRecord& element) const;
     const Json* Typed(std::string_view key, const char* expected, bool (*matches)(const Json&)) const;
 
     const Json* node = nullptr;

@@ -40,9 +40,10 @@ public:
     static void AddSecret(std::string_view value);
     static void ClearSecrets();
     // The masking step applied to every line: bearer tokens, the values of token-, otp-,
-    // password- and secret-like JSON members, query parameters and "key: value" pairs, and the
-    // registered secrets. A masked value shows its first 4 characters and "…" when it is at
-    // least 12 characters long, and only "…" when shorter (4 of 6 OTP digits would be a leak).
+    // password- and secret-like JSON members, query parameters and "key: value" pairs, every
+    // query value and password of a URL, and the registered secrets. A masked value shows its first 4
+    // characters and "…" when it is at least 12 characters long, and only "…" when shorter (4 of 6 OTP digits
+    // would be a leak).
     static std::string Mask(std::string_view text);
 
     // Also append every line to DIR/ruvi.log (created owner-only); at MAX_FILE_BYTES the file

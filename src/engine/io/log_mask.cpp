@@ -168,12 +168,81 @@ bool MatchBareKey(std::string_view t, size_t i, size_t keyEnd, Span& out) {
     return true;
 }
 
+bool EndsUrl(char c) {
+    return static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '\'' || c == '<' || c == '>' ||
+           c == '\\' || c == '`' || c == 0x7f;
+}
+
+// Whether the word before t[i] ("://" at i) is a network scheme: http, https, ws or wss.
+// Other links (a launch URL's game id) keep their named-secret rule only.
+bool FollowsNetworkScheme(std::string_view t, size_t i) {
+    size_t b = i;
+    while (b > 0 && (IsAlnum(t[b - 1]) || t[b - 1] == '+' || t[b - 1] == '-' || t[b - 1] == '.'))
+        --b;
+    std::string scheme(t.substr(b, i - b));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss";
+}
+
+// The rest of a network URL from its "://": a password in its user part and every query
+// value are masked, whatever their names. A deployment may put its key under any name
+// ("auth", "sig"), and reconnects log the address again and again. Returns where it ends.
+size_t MaskUrlFrom(std::string_view t, size_t i, std::string& out) {
+    size_t end = i + 3;
+    while (end < t.size() && !EndsUrl(t[end]))
+        ++end;
+    // Punctuation after an address in prose ("...: ", "(see ...).") belongs to the sentence.
+    while (end > i + 3 && std::string_view(".,:;!?)]}").find(t[end - 1]) != std::string_view::npos)
+        --end;
+    const std::string_view url = t.substr(i, end - i);
+    const size_t authorityEnd = std::min(url.find_first_of("/?#", 3), url.size());
+    const std::string_view authority = url.substr(3, authorityEnd - 3);
+    out.append("://");
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        const std::string_view user = authority.substr(0, at);
+        const size_t colon = user.find(':');
+        out.append(user.substr(0, colon));
+        if (colon != std::string_view::npos) out.append(":").append(ELLIPSIS);
+        out.append(authority.substr(at));
+    } else {
+        out.append(authority);
+    }
+    const size_t mark = url.find('?', authorityEnd);
+    const size_t hash = std::min(url.find('#', authorityEnd), url.size());
+    if (mark == std::string_view::npos || mark > hash) {
+        out.append(url.substr(authorityEnd));
+        return end;
+    }
+    out.append(url.substr(authorityEnd, mark + 1 - authorityEnd));
+    size_t p = mark + 1;
+    while (p < hash) {
+        const size_t amp = std::min(url.find('&', p), hash);
+        const std::string_view pair = url.substr(p, amp - p);
+        const size_t eq = pair.find('=');
+        if (eq == std::string_view::npos || eq + 1 == pair.size()) {
+            out.append(pair);
+        } else {
+            out.append(pair.substr(0, eq + 1));
+            out += Masked(pair.substr(eq + 1));
+        }
+        if (amp < hash) out.push_back('&');
+        p = amp + 1;
+    }
+    out.append(url.substr(hash));
+    return end;
+}
+
 std::string MaskPatterns(std::string_view t) {
     std::string out;
     out.reserve(t.size());
     size_t i = 0;
     while (i < t.size()) {
         const char c = t[i];
+        if (c == ':' && t.substr(i, 3) == "://" && FollowsNetworkScheme(t, i)) {
+            i = MaskUrlFrom(t, i, out);
+            continue;
+        }
         Span span;
         bool found = false;
         size_t skipTo = i + 1;

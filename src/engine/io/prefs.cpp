@@ -31,6 +31,9 @@ struct PrefsState {
     std::map<std::string, Value, std::less<>> values;
     std::map<std::string, std::optional<Value>, std::less<>> dirty; // nullopt: deleted
     bool clearAll = false;
+    // Open failed and the values live in memory only: a Save cannot keep them.
+    bool fellBack = false;
+    bool fellBackReported = false;
 };
 
 PrefsState& State() {
@@ -135,6 +138,8 @@ void CloseLocked(PrefsState& s) {
     s.values.clear();
     s.dirty.clear();
     s.clearAll = false;
+    s.fellBack = false;
+    s.fellBackReported = false;
 }
 
 void SetLocked(std::string_view key, Value value) {
@@ -162,6 +167,7 @@ Result<void> Prefs::Open(const std::string& dataDir) {
     CloseLocked(s);
     if (auto dir = EnsurePrivateDirectory(dataDir); !dir) {
         Log::Error("[Prefs] Stored settings kept in memory only: " + dir.error());
+        s.fellBack = true;
         return Fail(dir.error());
     }
     const std::string path = (std::filesystem::path(dataDir) / FILE_NAME).string();
@@ -180,6 +186,7 @@ Result<void> Prefs::Open(const std::string& dataDir) {
         Log::Error("[Prefs] Stored settings kept in memory only: " + failure->message);
         s.db = nullptr;
         s.values.clear();
+        s.fellBack = true;
         return Fail(failure->message);
     }
     s.path = path;
@@ -278,10 +285,18 @@ bool Prefs::HasUnsavedChanges() {
 bool Prefs::Save() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
+    if (s.db == nullptr && s.fellBack) {
+        // Said once: a screen that saves every few seconds would fill the log with it.
+        if (!s.fellBackReported)
+            Log::Error(
+                "[Prefs] Saving the stored settings failed: they are kept in memory only for this run");
+        s.fellBackReported = true;
+        return false;
+    }
     if (s.db == nullptr) {
         s.dirty.clear();
         s.clearAll = false;
-        return true; // memory only: nothing to write
+        return true; // memory only by choice: nothing to write
     }
     if (!s.clearAll && s.dirty.empty()) return true;
 

@@ -45,6 +45,7 @@ public:
     static PrefType TypeOf(std::string_view key);
 
     // False when the commit failed (logged); the changes then stay pending for the next Save.
+    // Also false after Open failed, when nothing can be kept past this run (logged once).
     static bool Save();
     static bool HasUnsavedChanges();
 };

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/io/assets.h"
 #include "engine/io/files.h"
@@ -37,6 +39,29 @@ const Deployment DEPLOYMENT[] = {
     {"app-version", &Settings::appVersion, false},
     {"ca-file", &Settings::caFile, false},
 };
+
+// Yes-or-no deployment values: "true" or "false" wherever they come from.
+struct Switch {
+    const char* word;
+    bool Settings::*field;
+};
+
+const Switch SWITCHES[] = {
+    {"allow-insecure-http", &Settings::allowInsecureHttp},
+};
+
+std::optional<bool> SwitchValue(std::string_view text) {
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+Result<void> SetSwitch(const Switch& sw, std::string_view text, Settings& s) {
+    const auto value = SwitchValue(text);
+    if (!value) return Fail(std::string(sw.word) + " must be true or false, not '" + std::string(text) + "'");
+    s.*(sw.field) = *value;
+    return {};
+}
 
 struct RunOption {
     const char* word;
@@ -84,6 +109,19 @@ Result<void> ReadSettingsFile(const std::string& path, Settings& s) {
         const Deployment* def = nullptr;
         for (const auto& d : DEPLOYMENT)
             if (key == d.word) def = &d;
+        const Switch* sw = nullptr;
+        for (const auto& w : SWITCHES)
+            if (key == w.word) sw = &w;
+        if (sw != nullptr) {
+            if (value.is_boolean()) {
+                s.*(sw->field) = value.get<bool>();
+                continue;
+            }
+            if (!value.is_string()) return Fail(path + ": the value of '" + key + "' must be true or false");
+            if (auto set = SetSwitch(*sw, value.get_ref<const std::string&>(), s); !set)
+                return Fail(path + ": " + set.error());
+            continue;
+        }
         if (def == nullptr) {
             Log::Warning("[Settings] " + path + ": unknown key '" + key + "' ignored");
             continue;
@@ -138,6 +176,8 @@ Result<Settings> ParseSettings(const std::vector<std::string>& args, const Envir
                 known = known || word == d.word;
             for (const auto& r : RUN_OPTIONS)
                 known = known || word == r.word;
+            for (const auto& w : SWITCHES)
+                known = known || word == w.word;
             if (known) {
                 if (eq != std::string::npos) {
                     flags[word] = arg.substr(eq + 1);
@@ -161,6 +201,9 @@ Result<Settings> ParseSettings(const std::vector<std::string>& args, const Envir
     for (const auto& r : RUN_OPTIONS)
         if (r.field)
             if (auto v = pick(r.word, r.fromEnvironment)) s.*(r.field) = *v;
+    // An empty flag is a mistake (an unset shell variable, say), not a wish for the default.
+    if (auto f = flags.find("data-dir"); f != flags.end() && f->second.empty())
+        return Fail("--data-dir needs a directory, not an empty text");
     if (s.dataDir.empty()) {
         auto dir = DefaultDataDir(env);
         if (!dir) return Fail(dir.error());
@@ -186,6 +229,9 @@ Result<Settings> ParseSettings(const std::vector<std::string>& args, const Envir
     }
     for (const auto& d : DEPLOYMENT)
         if (auto v = pick(d.word, true)) s.*(d.field) = *v;
+    for (const auto& w : SWITCHES)
+        if (auto v = pick(w.word, true))
+            if (auto set = SetSwitch(w, *v, s); !set) return Fail(set.error());
 
     if (s.decryptionKey.size() != 16)
         Log::Warning("[Settings] decryption-key must be 16 characters (it has " +
@@ -219,9 +265,23 @@ void Settings::Install(const Settings& settings) {
 void OpenDataDirectory(const Settings& settings) {
     if (auto dir = EnsurePrivateDirectory(settings.dataDir); !dir) {
         Log::Error("[Settings] " + dir.error());
-        return;
+    } else {
+        // A directory made before us (by hand, or under a umask that let others in) holds the
+        // token too: ours is made owner-only. One of another user's is theirs to set.
+        struct stat st {};
+        if (::stat(settings.dataDir.c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0) {
+            if (::chmod(settings.dataDir.c_str(), st.st_mode & 0700) == 0)
+                Log::Warning("[Settings] " + settings.dataDir +
+                             " was open to other users; made it owner-only");
+            else
+                Log::Warning("[Settings] " + settings.dataDir +
+                             " is open to other users and could not be made owner-only");
+        }
+        Log::OpenFile(settings.dataDir);
     }
-    Log::OpenFile(settings.dataDir);
+    // Opened even without a directory, so that the stored settings know they live in memory
+    // only and say so when saved.
     (void)Prefs::Open(settings.dataDir);
 }
 

@@ -27,6 +27,9 @@ struct Settings {
     std::string downloadLink;
     std::string appVersion = "1.0.0";
     std::string caFile; // an extra CA certificate (PEM) trusted beside the system's store
+    // Plain http and ws to hosts other than loopback ones, which would carry the bearer token
+    // unencrypted: off unless a deployment says "allow-insecure-http": "true".
+    bool allowInsecureHttp = false;
 
     // ---- run options: flags (and variables where listed in docs/settings.md) only ----
     std::string dataDir;      // --data-dir, RUVI_DATA_DIR; default $XDG_DATA_HOME/ruvi or ~/.local/share/ruvi
@@ -53,12 +56,14 @@ Environment ProcessEnvironment();
 
 // args without the program name. Reads --settings FILE (RUVI_SETTINGS) or, when not given,
 // DATA_DIR/settings.json if it exists. Fails on a flag without its value, an unreadable or
-// malformed settings file, a non-string value in it, a bad seed, or no way to find a data dir.
+// malformed settings file, a non-string value in it (a switch may also be a JSON boolean), a
+// switch that is not true or false, a bad seed, an empty --data-dir, or no way to find a data dir.
 Result<Settings> ParseSettings(const std::vector<std::string>& args, const Environment& env);
 Result<Settings> ParseSettings(int argc, const char* const* argv);
 
-// Creates the data directory (0700), starts the log file there and opens the stored settings.
-// Failures are logged and leave the app running (memory-only settings, standard error only).
+// Creates the data directory (0700; an existing one of ours is tightened to that), starts the
+// log file there and opens the stored settings. Failures are logged and leave the app running
+// (memory-only settings, standard error only).
 void OpenDataDirectory(const Settings& settings);
 
 } // namespace engine

@@ -8,12 +8,14 @@
 #include <memory>
 #include <mutex>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include "engine/core/engine.h"
 #include "engine/io/image.h"
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
+#include "engine/net/outside_clock.h"
 
 namespace engine {
 
@@ -60,6 +62,57 @@ bool HasHeader(const HttpRequest& request, std::string_view name) {
                        [&](const auto& header) { return EqualsNoCase(header.first, name); });
 }
 
+void DropHeader(HttpRequest& request, std::string_view name) {
+    std::erase_if(request.headers, [&](const auto& header) { return EqualsNoCase(header.first, name); });
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// Scheme, host and port of an absolute URL, lower case, with the scheme's port when none is
+// written. Empty host when the URL has none.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+    bool operator==(const Origin&) const = default;
+};
+
+Origin OriginOf(std::string_view url) {
+    Origin o;
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos) return o;
+    o.scheme = Lower(url.substr(0, colon));
+    std::string_view authority = url.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority = authority.substr(at + 1);
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return o;
+        o.host = Lower(authority.substr(1, close - 1));
+        if (authority.substr(close + 1, 1) == ":") port = authority.substr(close + 2);
+    } else {
+        const size_t portColon = authority.rfind(':');
+        o.host = Lower(authority.substr(0, portColon));
+        if (portColon != std::string_view::npos) port = authority.substr(portColon + 1);
+    }
+    o.port = !port.empty() ? std::string(port) : o.scheme == "https" ? "443" : "80";
+    return o;
+}
+
+// Why plain http to `host` is refused, for the log and the caller.
+std::string PlainRefusal(const std::string& host) {
+    return "plain http to " + host +
+           " would send the request, and any token in it, unencrypted; only loopback hosts may "
+           "use it unless the setting allow-insecure-http is true";
+}
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -85,6 +138,9 @@ std::string ReasonOf(std::string_view statusLine) {
 
 struct Transfer {
     uint64_t id = 0;
+    HttpRequest request; // as the current hop sends it
+    HttpTrust trust;
+    int redirects = 0;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
@@ -97,12 +153,18 @@ struct Transfer {
     std::shared_ptr<AsyncState<HttpResponse>> state;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    ~Transfer() {
+    ~Transfer() { Release(); }
+    void Release() {
         if (easy) curl_easy_cleanup(easy);
         if (mime) curl_mime_free(mime);
         if (headers) curl_slist_free_all(headers);
+        easy = nullptr;
+        mime = nullptr;
+        headers = nullptr;
     }
 };
+
+bool Configure(Transfer& t);
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -165,7 +227,7 @@ public:
             if (t) Finish(*t, msg->data.result);
         }
         // A reply that arrived counts even when the deadline passed in the same frame.
-        const double now = engine.clock().Now();
+        const double now = OutsideNow(engine);
         std::vector<uint64_t> late;
         for (auto& [id, t] : transfers)
             if (now >= t->deadline) late.push_back(id);
@@ -184,6 +246,16 @@ private:
     void Finish(Transfer& t, CURLcode code) {
         HttpResponse& r = t.response;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+        const bool redirect =
+            r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
+        if (code == CURLE_OK && !t.overLimit && redirect) {
+            const char* location = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+            if (location != nullptr) {
+                Redirect(t, std::string(location));
+                return;
+            }
+        }
         if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
             r.error = HTTP_TOO_LARGE_ERROR;
             r.detail = "the reply is larger than " + std::to_string(t.maxBodyBytes) + " bytes";
@@ -199,9 +271,73 @@ private:
         Complete(t.id);
     }
 
+    // The next hop of a redirect: a fresh handle for the new URL, the method and body as the
+    // status says, the same deadline. Fails the request where following would be unsafe.
+    void Redirect(Transfer& t, std::string location) {
+        HttpResponse& r = t.response;
+        HttpRequest next = t.request;
+        const Origin from = OriginOf(next.url);
+        const Origin to = OriginOf(location);
+        std::string refusal;
+        std::string_view error = HTTP_REDIRECT_REFUSED_ERROR;
+        const bool keepsMethod = r.status == 307 || r.status == 308;
+        if (t.redirects >= MAX_REDIRECTS) {
+            error = curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS);
+            refusal = "more than " + std::to_string(MAX_REDIRECTS) + " redirects";
+        } else if ((to.scheme != "http" && to.scheme != "https") || to.host.empty()) {
+            refusal = "a redirect to something other than an http or https URL";
+        } else if (from.scheme == "https" && to.scheme == "http") {
+            error = HTTP_PLAIN_REFUSED_ERROR;
+            refusal = "a redirect from https down to plain http";
+        } else if (to.scheme == "http" && !t.trust.allowInsecureHttp && !IsLoopbackHost(to.host)) {
+            error = HTTP_PLAIN_REFUSED_ERROR;
+            refusal = PlainRefusal(to.host);
+        } else if (!keepsMethod && next.method == "POST") {
+            // What browsers do: the POST becomes a GET of the new place, without its body.
+            next.method = "GET";
+            next.body.clear();
+            next.form.clear();
+            DropHeader(next, "Content-Type");
+        } else if (!keepsMethod && next.method != "GET" && next.method != "HEAD") {
+            refusal = "a " + std::to_string(r.status) + " would send the " + next.method +
+                      " on without its body; only 307 and 308 keep it";
+        }
+        if (!refusal.empty()) {
+            r.error = error;
+            r.detail = refusal + " (to " + location + ")";
+            Log::Warning("[Http] " + r.error + ": " + r.detail);
+            Complete(t.id);
+            return;
+        }
+        // Credentials are for the origin they were given to.
+        if (!(from == to)) {
+            DropHeader(next, "Authorization");
+            DropHeader(next, "Cookie");
+        }
+        next.url = std::move(location);
+
+        curl_multi_remove_handle(multi, t.easy);
+        t.Release();
+        t.request = std::move(next);
+        t.redirects += 1;
+        t.statusLine.clear();
+        t.overLimit = false;
+        t.errorBuffer[0] = '\0';
+        r = HttpResponse{};
+        t.easy = curl_easy_init();
+        if (t.easy == nullptr || !Configure(t)) {
+            r.error = HTTP_BAD_REQUEST_ERROR;
+            r.detail = "the transport refused the redirect to " + t.request.url;
+            Complete(t.id);
+            return;
+        }
+        curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
+        curl_multi_add_handle(multi, t.easy);
+    }
+
     void TimeOut(Transfer& t) {
         HttpResponse& r = t.response;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
         r.error = HTTP_TIMEOUT_ERROR;
         r.detail = "no complete reply before the time-out";
         Complete(t.id);
@@ -211,7 +347,7 @@ private:
         auto it = transfers.find(id);
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers.erase(it);
-        curl_multi_remove_handle(multi, t->easy);
+        if (t->easy) curl_multi_remove_handle(multi, t->easy);
         t->state->onCancel = nullptr;
         t->state->Complete(std::move(t->response));
     }
@@ -247,8 +383,10 @@ std::string ExtraCaFileSetting() {
     return Settings::Current().caFile;
 }
 
-// Method and body, form, headers and the transport's rules. False on a libcurl refusal.
-bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) {
+// Method and body, form, headers and the transport's rules for the transfer's current hop.
+// False on a libcurl refusal.
+bool Configure(Transfer& t) {
+    const HttpRequest& request = t.request;
     CURL* e = t.easy;
     bool ok = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
 
@@ -280,24 +418,25 @@ bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) 
         curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
     }
 
-    // Headers: the caller's, and nothing libcurl would add on its own: no "Expect:
-    // 100-continue" (a second round trip, and a stall on servers that ignore it) and no
-    // form content type on a body whose type the caller did not name.
+    // Headers: the caller's, and nothing libcurl would add on its own: no "Accept: */*", no
+    // "Expect: 100-continue" (a second round trip, and a stall on servers that ignore it) and
+    // no form content type on a body whose type the caller did not name.
     for (const auto& [name, value] : request.headers)
         t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+    if (!HasHeader(request, "Accept")) t.headers = curl_slist_append(t.headers, "Accept:");
     t.headers = curl_slist_append(t.headers, "Expect:");
     if (request.form.empty() && sendsBody && !HasHeader(request, "Content-Type"))
         t.headers = curl_slist_append(t.headers, "Content-Type:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
 
-    // Transport: main-thread friendly, redirects followed within the allowed schemes,
+    // Transport: main-thread friendly, one hop per handle (redirects are ours to follow, so
+    // that method, body and headers change the way they must), the hop's scheme only,
     // certificates and host names verified, bodies bounded.
-    const char* schemes = trust.allowPlainHttp ? "http,https" : "https";
+    const HttpTrust& trust = t.trust;
+    const char* schemes = StartsWithNoCase(request.url, "http://") ? "http" : "https";
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, schemes) == CURLE_OK;
-    ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, schemes) == CURLE_OK;
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     // The system store stays in use through its directory; the file adds the deployment's CA.
@@ -314,9 +453,23 @@ bool Configure(Transfer& t, const HttpRequest& request, const HttpTrust& trust) 
 
 } // namespace
 
+bool IsLoopbackHost(std::string_view host) {
+    std::string h = Lower(host);
+    if (!h.empty() && h.back() == '.') h.pop_back(); // "localhost." is the same name
+    if (h == "localhost") return true;
+    unsigned char v4[4];
+    if (inet_pton(AF_INET, h.c_str(), v4) == 1) return v4[0] == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, h.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+bool PlainTransportAllowed(std::string_view host) {
+    return IsLoopbackHost(host) || Settings::Current().allowInsecureHttp;
+}
+
 HttpTrust CurrentHttpTrust() {
     HttpTrust trust;
-    trust.allowPlainHttp = StartsWithNoCase(Settings::Current().backendUrl, "http://");
+    trust.allowInsecureHttp = Settings::Current().allowInsecureHttp;
     trust.extraCaFile = ExtraCaFileSetting();
     return trust;
 }
@@ -330,11 +483,13 @@ Async<HttpResponse> Http::Send(HttpRequest request) {
 
     // Refuse what must never reach the wire.
     const HttpTrust trust = CurrentHttpTrust();
-    const bool https = StartsWithNoCase(request.url, "https://");
-    const bool plain = StartsWithNoCase(request.url, "http://");
-    if (!https && !plain) return Failed(HTTP_BAD_REQUEST_ERROR, "not an http or https URL");
-    if (plain && !trust.allowPlainHttp)
-        return Failed(HTTP_PLAIN_REFUSED_ERROR, "plain http is only allowed when the backend URL is http");
+    const Origin origin = OriginOf(request.url);
+    if ((origin.scheme != "http" && origin.scheme != "https") || origin.host.empty())
+        return Failed(HTTP_BAD_REQUEST_ERROR, "not an http or https URL");
+    if (origin.scheme == "http" && !trust.allowInsecureHttp && !IsLoopbackHost(origin.host)) {
+        Log::Warning("[Http] " + std::string(HTTP_PLAIN_REFUSED_ERROR) + ": " + PlainRefusal(origin.host));
+        return Failed(HTTP_PLAIN_REFUSED_ERROR, PlainRefusal(origin.host));
+    }
     if (!IsValidMethod(request.method) || !IsSafeHeaderText(request.url))
         return Failed(HTTP_BAD_REQUEST_ERROR, "bad method or URL");
     for (const auto& [name, value] : request.headers)
@@ -344,10 +499,13 @@ Async<HttpResponse> Http::Send(HttpRequest request) {
     // Build the transfer and hand it to the engine's client.
     std::shared_ptr<HttpClient> client = ClientFor(*engine, true);
     auto t = std::make_unique<Transfer>();
+    const double timeout = request.timeoutSeconds;
+    t->request = std::move(request);
+    t->trust = trust;
     t->easy = curl_easy_init();
-    if (t->easy == nullptr || !Configure(*t, request, trust))
+    if (t->easy == nullptr || !Configure(*t))
         return Failed(HTTP_BAD_REQUEST_ERROR, "the transport refused the request");
-    if (request.timeoutSeconds > 0) t->deadline = engine->clock().Now() + request.timeoutSeconds;
+    if (timeout > 0) t->deadline = OutsideNow(*engine) + timeout;
 
     auto state = std::make_shared<AsyncState<HttpResponse>>();
     std::weak_ptr<HttpClient> weak = client;

@@ -32,7 +32,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;           // sent as is when not empty, or for POST and PUT
     std::vector<FormPart> form; // when not empty, the request is a multipart form instead
-    // Seconds of the engine's clock for the whole request; 0 waits as long as the transport does.
+    // Seconds for the whole request, redirects included, on the engine's outside clock
+    // (engine/net/outside_clock.h); 0 waits as long as the transport does.
     double timeoutSeconds = 0;
     // A reply body over this is cut off and the request fails, so a hostile server cannot
     // fill memory.
@@ -47,11 +48,16 @@ struct HttpResponse {
     bool ok() const { return error.empty(); }
 };
 
-// Who is trusted: plain http only when the backend URL setting is itself http (local
-// deployments and tests), and the extra CA file of a private deployment (the "ca-file" setting)
-// next to the system's store.
+// Plain http (and ws) carries the bearer token unencrypted, so it is for loopback hosts
+// (127.0.0.0/8, ::1, localhost) and, elsewhere, only when the setting "allow-insecure-http"
+// is on. The host is given without brackets or port.
+bool IsLoopbackHost(std::string_view host);
+bool PlainTransportAllowed(std::string_view host);
+
+// Who is trusted: plain http as above, and the extra CA file of a private deployment (the
+// "ca-file" setting) next to the system's store.
 struct HttpTrust {
-    bool allowPlainHttp = false;
+    bool allowInsecureHttp = false;
     std::string extraCaFile;
 };
 HttpTrust CurrentHttpTrust();
@@ -59,8 +65,11 @@ HttpTrust CurrentHttpTrust();
 class Http {
 public:
     // Starts the transfer on the current engine at once. The result is ready in the frame in
-    // which the transport completes, or when the time-out of the engine's clock has passed.
-    // Success means a complete reply with a status below 400; everything else fails.
+    // which the transport completes, or when the time-out has passed. Success means a complete
+    // reply with a status below 400; everything else fails. Redirects are followed: 307 and
+    // 308 keep the method and body, 301, 302 and 303 turn a POST into a GET without its body
+    // and content type, and one that would drop a PUT's body fails the request. The
+    // Authorization header does not follow a redirect to another origin.
     static Async<HttpResponse> Send(HttpRequest request);
 
     // A GET of a picture named by an absolute URL, with the size limit of untrusted images.
@@ -78,5 +87,6 @@ inline constexpr std::string_view HTTP_TIMEOUT_ERROR = "Timeout was reached";
 inline constexpr std::string_view HTTP_TOO_LARGE_ERROR = "Reply body too large";
 inline constexpr std::string_view HTTP_PLAIN_REFUSED_ERROR = "Plain HTTP not allowed";
 inline constexpr std::string_view HTTP_BAD_REQUEST_ERROR = "Malformed request";
+inline constexpr std::string_view HTTP_REDIRECT_REFUSED_ERROR = "Redirect not followed";
 
 } // namespace engine
