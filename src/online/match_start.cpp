@@ -208,11 +208,20 @@ void OnlineMatch::FailHandOver() {
     if (e.HasScene("PelmoHome")) e.LoadScene("PelmoHome");
 }
 
+void OnlineMatch::EndUnpaidMatch() {
+    GameManager::PoolValue = 0;
+    GameManager::DistributedPrize = {};
+    GameManager::gameEnd = true;
+    if (UIManager* ui = UIManager::uiManager.get()) ui->UpdatePrizePoolUI();
+    ClearMatchState(true);
+    FailHandOver();
+}
+
 void OnlineMatch::startGameWithBot() {
     GameManager::gameEnd = false;
     GameManager::playingWithBots = true;
     GameManager::onlineMultiPlay = true;
-    sm.EmitStartBotGame();
+    sm.RequestBotStart();
     engine::Engine& e = sm.gameObject().engine();
     const std::string& scene = e.ActiveSceneName();
     if (scene == "OnlineGameScene" || scene == "League") {

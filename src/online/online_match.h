@@ -37,6 +37,9 @@ public:
     // Everything one match leaves behind: the replay data, the held frames, the room and the
     // seat tables, so the next match starts from nothing of it.
     void ClearMatchState(bool seats);
+    // A bot match whose fee the server refused or never confirmed: no prize, the player is told
+    // and goes back to the lobby.
+    void EndUnpaidMatch();
 
     // ---- ISocketGameHandler
     void HandleGameStart(const LudoModels::GameStartData& data, const engine::Json& payload,

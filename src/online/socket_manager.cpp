@@ -1,5 +1,6 @@
 #include "online/socket_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "engine/io/text_format.h"
 #include "engine/net/http.h"
 #include "engine/net/outside_clock.h"
+#include "match/game_manager.h"
 #include "online/main_thread_dispatcher.h"
 #include "online/online_match.h"
 #include "online/socket_frames.h"
@@ -155,6 +157,16 @@ engine::Async<bool> SocketManager::InitializeSocket() {
                    "allow-insecure-http is true");
         return engine::Async<bool>::Ready(false);
     }
+    // The signed-in user speaks on the link: a token kept from an earlier user or hand-over
+    // must not open it in their name.
+    if (const std::string stored = engine::Prefs::GetString("AuthToken"); !stored.empty()) {
+        token = stored;
+        Log::AddSecret(token);
+    }
+    if (token.empty()) {
+        Log::Error("[SocketManager] Not connecting: no AuthToken is stored and none was handed over.");
+        return engine::Async<bool>::Ready(false);
+    }
     Log::Info("[GameServer] Establishing connection for real-time play: " + address);
     // A client still closing is replaced: its close will not arrive, so its waiters end here.
     FinishConnectWaiters(false);
@@ -195,6 +207,10 @@ void SocketManager::HandleOpen() {
         Log::Info("[RECONNECT] No active room. Checking for active game with userId: " + id);
         Send(frames::CheckActiveGame(id));
     }
+    if (botStartPending && !botStartSent) {
+        EmitStartBotGame();
+        botStartSent = true;
+    }
     FinishConnectWaiters(true);
 }
 
@@ -214,6 +230,141 @@ engine::Routine SocketManager::HandleReconnect() {
     if (isQuitting) co_return;
     Log::Info("[SocketManager] Auto-reconnecting...");
     (void)InitializeSocket();
+}
+
+// ---------------------------------------------------------------- finding a match again
+
+void SocketManager::CheckForActiveGame() {
+    std::string id = engine::Prefs::GetString("PlayerId");
+    if (id.empty()) {
+        Log::Info("[RECONNECT] No PlayerId found. Skipping active game check.");
+        return;
+    }
+    Log::Info("[RECONNECT] Checking for active game for userId: " + id);
+    isQuitting = false;
+    StartRoutine(CheckForActiveGameRoutine(std::move(id)));
+}
+
+engine::Routine SocketManager::CheckForActiveGameRoutine(std::string id) {
+    if (!socket || socket->State() == WebSocketState::Closing || socket->State() == WebSocketState::Closed) {
+        co_await InitializeSocket();
+        engine::Engine& eng = gameObject().engine();
+        const double due = engine::OutsideNow(eng) + ACTIVE_CHECK_SETTLE_SECONDS;
+        co_await engine::WaitUntil([&eng, due] { return engine::OutsideNow(eng) >= due; });
+    }
+    if (!IsOpen()) {
+        Log::Warning("[RECONNECT] Socket not open after init. Cannot check for active game.");
+        co_return;
+    }
+    const std::string frame = frames::CheckActiveGame(id);
+    Send(frame);
+    Log::Info("[RECONNECT] Sending: " + frame);
+}
+
+engine::Async<bool> SocketManager::JoinGame(std::string slotId, int playerCount, std::string gameMode) {
+    auto result = std::make_shared<engine::AsyncState<bool>>();
+    StartRoutine(JoinGameRoutine(std::move(slotId), playerCount, std::move(gameMode), result));
+    return engine::Async<bool>(result);
+}
+
+engine::Routine SocketManager::JoinGameRoutine(std::string slotId, int playerCount, std::string gameMode,
+                                               std::shared_ptr<engine::AsyncState<bool>> result) {
+    if (!IsOpen()) {
+        Log::Info("SocketManager.JoinGame: Socket not open, initializing...");
+        co_await InitializeSocket();
+        engine::Engine& eng = gameObject().engine();
+        // Single precision on purpose: 5.0 less 0.1 per poll stays positive for 51 polls.
+        float budget = JOIN_POLL_BUDGET_SECONDS;
+        while (socket && !IsOpen() && budget > 0) {
+            budget -= JOIN_POLL_STEP_SECONDS;
+            const double due = engine::OutsideNow(eng) + JOIN_POLL_STEP_SECONDS;
+            co_await engine::WaitUntil([&eng, due] { return engine::OutsideNow(eng) >= due; });
+        }
+        if (!IsOpen()) {
+            Log::Error("SocketManager.JoinGame: Failed to connect to socket server.");
+            result->Complete(false);
+            co_return;
+        }
+    }
+    const std::string id = engine::Prefs::GetString("PlayerId");
+    if (id.empty()) {
+        Log::Error("SocketManager.JoinGame: PlayerId is missing from the stored settings; the join "
+                   "will likely fail.");
+        result->Complete(false);
+        co_return;
+    }
+    Log::Info("SocketManager.JoinGame: Current PlayerId from Prefs: " + id);
+    const std::string frame = frames::JoinMatchmaking(slotId, playerCount, gameMode, id);
+    Log::Info("SocketManager.JoinGame: Emitting matchmaking request: " + frame);
+    auto written = std::make_shared<engine::AsyncState<bool>>();
+    const bool queued = Send(frame, [written](const std::string& error) {
+        if (!error.empty()) Log::Error("SocketManager.JoinGame: Error sending message: " + error);
+        written->Complete(error.empty());
+    });
+    if (!queued) {
+        Log::Error("SocketManager.JoinGame: Error sending message: socket not open");
+        result->Complete(false);
+        co_return;
+    }
+    result->Complete(co_await engine::Async<bool>(written));
+}
+
+engine::Async<bool> SocketManager::RejoinGame() {
+    auto result = std::make_shared<engine::AsyncState<bool>>();
+    std::string id = engine::Prefs::GetString("PlayerId");
+    if (id.empty()) {
+        Log::Error("[REJOIN] PlayerId is missing! Cannot rejoin.");
+        result->Complete(false);
+    } else {
+        StartRoutine(RejoinGameRoutine(std::move(id), result));
+    }
+    return engine::Async<bool>(result);
+}
+
+engine::Routine SocketManager::RejoinGameRoutine(std::string id,
+                                                 std::shared_ptr<engine::AsyncState<bool>> result) {
+    if (!IsOpen()) {
+        Log::Info("[REJOIN] Socket closed, initializing...");
+        co_await InitializeSocket();
+    }
+    Log::Info("[REJOIN] Sending rejoin-game request for userId: " + id);
+    auto written = std::make_shared<engine::AsyncState<bool>>();
+    if (!Send(frames::RejoinGame(id),
+              [written](const std::string& error) { written->Complete(error.empty()); })) {
+        Log::Warning("[REJOIN] Socket not open; rejoin-game not sent.");
+        result->Complete(false);
+        co_return;
+    }
+    const bool sent = co_await engine::Async<bool>(written);
+    if (sent) ActiveRejoinSlotId.clear();
+    result->Complete(sent);
+}
+
+// ---------------------------------------------------------------- the bot match's fee
+
+void SocketManager::RequestBotStart() {
+    botStartPending = true;
+    botStartSent = false;
+    if (IsOpen()) {
+        EmitStartBotGame();
+        botStartSent = true;
+    }
+    if (botWatch) StopRoutine(botWatch);
+    botWatch = StartRoutine(BotStartWatch());
+}
+
+engine::Routine SocketManager::BotStartWatch() {
+    engine::Engine& eng = gameObject().engine();
+    const double due = engine::OutsideNow(eng) + BOT_START_TIMEOUT_SECONDS;
+    co_await engine::WaitUntil(
+        [this, &eng, due] { return !botStartPending || engine::OutsideNow(eng) >= due; });
+    if (botStartPending) EndUnpaidBotMatch("no confirmation from the server");
+}
+
+void SocketManager::EndUnpaidBotMatch(const std::string& why) {
+    botStartPending = false;
+    Log::Warning("[SocketManager] Bot match ended without a prize: " + why);
+    if (match) match->EndUnpaidMatch();
 }
 
 void SocketManager::CloseSocket() {
@@ -513,6 +664,7 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
                 }
                 Log::Info("[RECONNECT] Opponent " + d.playerKey +
                           " has reconnected with new ID: " + d.newSocketId);
+                ApplyPlayerReconnected(d);
                 handler->HandlePlayerReconnected(d);
             },
             [&](const PlayerLeftData& d) {
@@ -532,6 +684,7 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
                 handler->HandleWin(d, path);
             },
             [&](const BotGameStartedData&) {
+                botStartPending = false;
                 Log::Info(forwarded ? "OnSocketMessage: Bot game started. Entry fee deducted."
                                     : "Bot game started confirmation received. Entry fee deducted.");
             },
@@ -542,9 +695,39 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
             [&](const BotGameErrorData& d) {
                 Log::Error(std::string(forwarded ? "OnSocketMessage: " : "") +
                            "Bot game error: " + d.message);
+                // The fee was not taken, so the match pays nothing either.
+                if (botStartPending || GameManager::playingWithBots) EndUnpaidBotMatch(d.message);
             },
         },
         frame.record);
+}
+
+void SocketManager::ApplyPlayerReconnected(const LudoModels::PlayerReconnectedData& d) {
+    auto& keys = GameManager::playerKeys;
+    auto& ids = GameManager::playerIds;
+    if (keys.empty() || d.playerKey.empty()) return;
+    try {
+        const auto it = std::find(keys.begin(), keys.end(), d.playerKey);
+        const long seat = it == keys.end() ? -1 : static_cast<long>(it - keys.begin());
+        // An empty seat id is no seat in play: nobody there can have reconnected.
+        if (seat < 0 || seat >= static_cast<long>(ids.size()) || ids[static_cast<size_t>(seat)].empty()) {
+            Log::Warning("[RECONNECT] Mapping failed for " + d.playerKey + ". Seat not found in playerKeys.");
+            return;
+        }
+        // A seat without an id, or with another seat's id, would send that seat's frames astray.
+        if (d.newSocketId.empty() || (std::find(ids.begin(), ids.end(), d.newSocketId) != ids.end() &&
+                                      ids[static_cast<size_t>(seat)] != d.newSocketId)) {
+            Log::Warning("[RECONNECT] Refused new ID '" + d.newSocketId + "' for " + d.playerKey +
+                         ": empty or already held by another seat.");
+            return;
+        }
+        std::string& slot = ids[static_cast<size_t>(seat)];
+        Log::Info("[RECONNECT] Updating ID for " + d.playerKey + " at Seat " + std::to_string(seat) + ": " +
+                  slot + " -> " + d.newSocketId);
+        slot = d.newSocketId;
+    } catch (const std::exception& e) {
+        Log::Error(std::string("[RECONNECT] Error updating ID mapping: ") + e.what());
+    }
 }
 
 // ---------------------------------------------------------------- start-up stamp

@@ -29,6 +29,13 @@ public:
     static constexpr int FALLBACK_PORT = 3001;
     static constexpr double RECONNECT_DELAY_SECONDS = 3.0;
     static constexpr double START_TIMER_SECONDS = 20.0;
+    // JoinGame waits this long (in 0.1 s polls, counted in single precision) for a connection.
+    static constexpr float JOIN_POLL_BUDGET_SECONDS = 5.0f;
+    static constexpr float JOIN_POLL_STEP_SECONDS = 0.1f;
+    // After a fresh connection the server is given this long before the active-game check.
+    static constexpr double ACTIVE_CHECK_SETTLE_SECONDS = 1.5;
+    // A bot match whose fee the server has not confirmed by then is ended without a prize.
+    static constexpr double BOT_START_TIMEOUT_SECONDS = 15.0;
 
     SocketManager();
 
@@ -84,6 +91,18 @@ public:
     bool IsOpen() const;
     bool IsOpenOrConnecting() const;
 
+    // ---- finding a match again, matchmaking
+    // Asks the server whether the stored player has a match running ("rejoin-available").
+    void CheckForActiveGame();
+    // The matchmaking request; true once sent. Opens the link first when needed.
+    engine::Async<bool> JoinGame(std::string slotId, int playerCount, std::string gameMode);
+    // Asks for the running match of the stored player; true once sent.
+    engine::Async<bool> RejoinGame();
+    // The bot match's fee request: sent as soon as the link is open. Unless the server confirms
+    // it in time, the match ends without a prize.
+    void RequestBotStart();
+    bool BotStartPending() const { return botStartPending; }
+
     // ---- sends of the match and the lobby (each checks the connection itself)
     void EmitJoinGame();
     void EmitLeaveGame();
@@ -127,11 +146,21 @@ private:
     // Sends when open; `done` gets the write's error (empty when written).
     bool Send(const std::string& text, std::function<void(const std::string&)> done = {});
     void FinishConnectWaiters(bool open);
+    engine::Routine CheckForActiveGameRoutine(std::string id);
+    engine::Routine JoinGameRoutine(std::string slotId, int playerCount, std::string gameMode,
+                                    std::shared_ptr<engine::AsyncState<bool>> result);
+    engine::Routine RejoinGameRoutine(std::string id, std::shared_ptr<engine::AsyncState<bool>> result);
+    engine::Routine BotStartWatch();
+    void EndUnpaidBotMatch(const std::string& why);
+    void ApplyPlayerReconnected(const LudoModels::PlayerReconnectedData& d);
     engine::WebSocketOptions LinkOptions() const;
 
     std::shared_ptr<ISocketGameHandler> gameHandler;
     std::shared_ptr<online::OnlineMatch> match;
     std::vector<std::shared_ptr<engine::AsyncState<bool>>> connectWaiters;
+    bool botStartPending = false; // a bot match waits for "bot-game-started"
+    bool botStartSent = false;
+    engine::RoutineHandle botWatch;
 };
 
 namespace online {

@@ -197,7 +197,7 @@ TEST(AutomationDriver, ADownGameServerIsNotRedialledAsFastAsGameTimeIsStepped) {
     // Two minutes of game time pass in milliseconds; the re-dial waits for three real seconds.
     const std::string down = "http://127.0.0.1:" + std::to_string(ruvi_test::ClosedPort());
     const DriverRun r =
-        Drive("{\"cmd\":\"call\",\"object\":\"SocketManager\",\"method\":\"InitSocket\",\"arg\":\"\"}\n"
+        Drive("{\"cmd\":\"call\",\"object\":\"SocketManager\",\"method\":\"InitSocket\",\"arg\":\"t\"}\n"
               "{\"cmd\":\"step\",\"seconds\":120}\n"
               "{\"cmd\":\"logs\",\"from\":0}\n",
               "--backend-url " + down);

@@ -17,6 +17,8 @@ public:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Prefs::OpenInMemory();
+        // The link opens only for a signed-in user.
+        engine::Prefs::SetString("AuthToken", "test-token");
         SocketManager::ResetShared();
         sm = online::EnsureSocketManager(*eng);
     }

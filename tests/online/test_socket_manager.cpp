@@ -60,6 +60,8 @@ public:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Prefs::OpenInMemory();
+        // The link opens only for a signed-in user.
+        engine::Prefs::SetString("AuthToken", "test-token");
         SocketManager::ResetShared();
         UseBackend(server.BaseUrl());
         sm = online::EnsureSocketManager(*eng);
@@ -140,7 +142,8 @@ TEST_F(SocketManagerTest, TheAddressIsTheBackendsWithTheSchemeChangedOrTheFallba
 
 TEST_F(SocketManagerTest, OpeningWithoutRoomOrPlayerIdSendsNothingAndTheUpgradeCarriesTheToken) {
     const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2lnbmF0dXJlLXNpZ25hdHVyZQ";
-    (void)sm->InitSocket(token);
+    engine::Prefs::SetString("AuthToken", token);
+    (void)sm->InitSocket("a-token-left-by-an-earlier-user");
     ASSERT_TRUE(Pump([&] { return sm->IsOpen(); }));
     EXPECT_TRUE(Logged("[GameServer] Establishing connection for real-time play: ws://127.0.0.1:" +
                        std::to_string(server.Port()) + "/ludo-velmor-game"));
