@@ -221,16 +221,19 @@ void OnlineMatch::startGameWithBot() {
     GameManager::gameEnd = false;
     GameManager::playingWithBots = true;
     GameManager::onlineMultiPlay = true;
-    sm.RequestBotStart();
     engine::Engine& e = sm.gameObject().engine();
     const std::string& scene = e.ActiveSceneName();
     if (scene == "OnlineGameScene" || scene == "League") {
+        sm.RequestBotStart();
         Log::Info("SocketManager.startGameWithBot: Already in game scene, not reloading");
         if (GameManager* gm = GameManager::gm.get(); gm && !gm->hasStarted) gm->startGame();
         return;
     }
     e.LoadScene(GameManager::isTournament ? "League" : "OnlineGameScene");
     sm.CloseConnection();
+    // Asked for after the close, so the request goes out on the connection that follows it and
+    // the server's confirmation is not lost with the old one.
+    sm.RequestBotStart();
 }
 
 void OnlineMatch::startGameWithRealUser() {

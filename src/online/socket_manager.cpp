@@ -271,7 +271,8 @@ engine::Routine SocketManager::JoinGameRoutine(std::string slotId, int playerCou
                                                std::shared_ptr<engine::AsyncState<bool>> result) {
     if (!IsOpen()) {
         Log::Info("SocketManager.JoinGame: Socket not open, initializing...");
-        co_await InitializeSocket();
+        // The polls below are the wait: a handshake that hangs must not outlast their budget.
+        (void)InitializeSocket();
         engine::Engine& eng = gameObject().engine();
         // Single precision on purpose: 5.0 less 0.1 per poll stays positive for 51 polls.
         float budget = JOIN_POLL_BUDGET_SECONDS;

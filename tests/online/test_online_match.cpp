@@ -65,6 +65,7 @@ public:
         s.serverFallbackHost = "127.0.0.1";
         engine::Settings::Install(s);
         engine::Prefs::SetString("PlayerId", "u-me");
+        engine::Prefs::SetString("AuthToken", "tok-123");
         engine::Prefs::SetString("selectedSlotId", "slot-1");
         server.SetGreeting({R"({"event":"player-id","id":"me"})"});
         ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
@@ -497,7 +498,11 @@ TEST_F(OnlineMatchTest, ABotHandOverStartsTheBotMatchWithNothingOfTheLastOne) {
     ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
     sm->ReceiveGameData(
         R"({"gameId":"g2","tableId":"t2","players":2,"playWithBots":1,"gameMode":"classic","userName":"Asha"})");
-    EXPECT_EQ(LastReceived(1), R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})");
+    // The fee request goes out on the connection that follows the hand-over's reconnect.
+    // The hand-over's reconnect brings the connection the fee request goes out on.
+    ASSERT_TRUE(Pump([&] { return sm->SocketStateName() == "Closed"; }));
+    eng->Step(SocketManager::RECONNECT_DELAY_SECONDS + 0.1);
+    EXPECT_EQ(LastReceived(2), R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})");
     EXPECT_TRUE(sm->roomId.empty());
     EXPECT_TRUE(SocketManager::lastGameData.is_null());
     EXPECT_EQ(GameManager::playerNames, (std::vector<std::string>{"Asha", "Bot 1"}));

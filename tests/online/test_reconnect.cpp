@@ -1,0 +1,383 @@
+// Finding a match again, matchmaking and the bot match's fee, against a real scripted game
+// server on 127.0.0.1: a drop or a server restart in the middle of a match, an app that starts
+// again and finds its match, the matchmaking join's wait for a connection, seat reconnects of
+// the others, and a bot match whose fee the server confirms, refuses or never answers.
+#include "board_fixture.h"
+#include "case_name.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
+#include "http_test_server.h"
+#include "online/online_match.h"
+#include "online/socket_manager.h"
+#include "ws_test_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+using engine::Json;
+using ruvi_test::WsTestServer;
+
+Json Player(const std::string& id, const std::string& name, std::vector<int> positions) {
+    Json pawns = Json::array();
+    for (int p : positions)
+        pawns.push_back({{"position", p}, {"killingValue", 0}, {"lives", 3}});
+    return {{"userId", "u-" + id}, {"socketId", id}, {"userName", name}, {"score", 0}, {"pawns", pawns}};
+}
+
+// The state of room R7 as the server sends it, with the local player as `me`.
+std::string Snapshot(const char* event, const std::string& me, std::vector<int> mine,
+                     std::vector<int> theirs) {
+    Json players = {{"player-1", Player("them", "Ravi", std::move(theirs))},
+                    {"player-2", Player(me, "Asha", std::move(mine))}};
+    return Json{
+        {"event", event}, {"roomId", "R7"},        {"socketID", {"them", me}}, {"playerData", players},
+        {"players", 2},   {"gameMode", "classic"}, {"prizePool", 90},          {"distributedPrizes", {90}}}
+        .dump();
+}
+
+// A TCP port that accepts connections and never answers: a WebSocket handshake there hangs.
+class SilentListener {
+public:
+    SilentListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 8) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("silent listener");
+        port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    int fd = -1;
+    int port = 0;
+};
+
+class ReconnectTest : public ruvi_test::BoardTest {
+public:
+    void SetUp() override {
+        BoardTest::SetUp();
+        SocketManager::ResetShared();
+        GameManager::onlineMultiPlay = false;
+        GameManager::playingWithBots = false;
+        UseBackend(server.BaseUrl());
+        engine::Prefs::SetString("AuthToken", "tok-123");
+        engine::Prefs::SetString("PlayerId", "u-me");
+        engine::Prefs::SetString("selectedSlotId", "slot-1");
+        server.SetGreeting({R"({"event":"player-id","id":"me"})"});
+        ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
+        sm = online::EnsureSocketManager(*eng);
+    }
+    void TearDown() override {
+        BoardTest::TearDown();
+        SocketManager::ResetShared();
+        engine::Settings::Install(engine::Settings{});
+    }
+    static void UseBackend(const std::string& url) {
+        engine::Settings s;
+        s.backendUrl = url;
+        s.serverFallbackHost = "127.0.0.1";
+        engine::Settings::Install(s);
+    }
+    bool Pump(const std::function<bool()>& done) { return ruvi_test::PumpUntil(*eng, done, 10); }
+    void Connect() {
+        (void)sm->InitializeSocket();
+        ASSERT_TRUE(
+            Pump([&] { return sm->IsOpen() && sm->mySocketId == "me" && server.ReceivedCount() >= 1; }));
+    }
+    // Sends frames and waits until the client has handled all of them.
+    void Deliver(const std::vector<std::string>& frames) {
+        const uint64_t before = engine::Log::LastSeq();
+        for (const auto& f : frames)
+            server.Send(f);
+        server.Send(R"({"event":"no-active-game"})");
+        ASSERT_TRUE(
+            Pump([&] { return engine::Log::Contains("[RECONNECT] No active game to rejoin.", before); }));
+    }
+    bool ServerGot(const std::string& text, int connection = 0) {
+        for (const auto& r : server.Received())
+            if (r.text == text && (connection == 0 || r.connection == connection)) return true;
+        return false;
+    }
+    void BoardStarts() {
+        ASSERT_TRUE(Pump([&] { return GameManager::gm && eng->ActiveSceneName() == "OnlineGameScene"; }));
+        eng->Step(5.05);
+        ASSERT_TRUE(gm().hasStarted);
+    }
+    std::vector<int> Steps(int seat) {
+        std::vector<int> out;
+        for (int i = 0; i < 4; ++i)
+            out.push_back(Pawn(seat, i)->numberOfStepsAlreadyMoved);
+        return out;
+    }
+
+    WsTestServer server;
+    SocketManager* sm = nullptr;
+};
+
+// ---------------------------------------------------------------- a drop in the middle of a match
+
+struct DropCase {
+    const char* name;
+    std::function<void(WsTestServer&)> end;
+};
+RUVI_CASE_PRINTS_NAME(DropCase)
+
+class DropInMatch : public ReconnectTest, public ::testing::WithParamInterface<DropCase> {};
+
+// While the opponent plays, the link goes; 3 s later it dials again, joins room R7 again, takes
+// its new socket id, and the rejoin snapshot puts the board where the server has it (the
+// opponent's move made while this device was away included). The match carries on.
+TEST_P(DropInMatch, TheLinkComesBackToTheRoomAndTheBoardTakesTheServersState) {
+    Connect();
+    Deliver({Snapshot("game-start", "me", {1, 1, 1, 1}, {1, 1, 1, 1})});
+    BoardStarts();
+    Deliver({R"({"event":"your-turn","message":"turn","userId":"them"})"});
+    ASSERT_EQ(gm().currentTurnIndex, 2);
+
+    server.SetGreeting({R"({"event":"player-id","id":"me2"})"});
+    server.SetResponder([](const std::string& text) -> std::vector<std::string> {
+        if (text == "join-game,roomId:R7")
+            return {Snapshot("game-rejoin", "me2", {1, 1, 1, 1}, {9, 1, 1, 1})};
+        return {};
+    });
+    GetParam().end(server);
+    ASSERT_TRUE(Pump([&] { return sm->SocketStateName() == "Closed"; }));
+    eng->Step(2.9);
+    EXPECT_EQ(server.Upgrades(), 1) << "no dial before 3 s";
+    eng->Step(0.2);
+    ASSERT_TRUE(Pump([&] { return server.Upgrades() == 2 && sm->mySocketId == "me2"; }));
+    ASSERT_TRUE(Pump([&] { return ServerGot("join-game,roomId:R7", 2); }));
+    ASSERT_TRUE(Pump([&] { return Logged("[RECONNECT] Game rejoin data received! Loading game..."); }));
+    BoardStarts();
+    EXPECT_EQ(GameManager::playerIds, (std::vector<std::string>{"me2", "", "them", ""}));
+    EXPECT_EQ(Steps(2), (std::vector<int>{8, 0, 0, 0}));
+    EXPECT_EQ(Steps(0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(sm->roomId, "R7");
+
+    // The next frame of the match reaches the new board on the new connection.
+    server.SetResponder({});
+    Deliver(
+        {R"({"event":"pawns-updated","playerId":"them","pawns":[{"position":12},{"position":1},{"position":1},{"position":1}]})"});
+    ASSERT_TRUE(
+        StepUntil([&] { return Pawn(2, 0)->numberOfStepsAlreadyMoved == 11 && Pawn(2, 0)->IsStill(); }, 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DropInMatch,
+                         ::testing::Values(DropCase{"NetworkDrop", [](WsTestServer& s) { s.Drop(); }},
+                                           DropCase{"ServerRestart",
+                                                    [](WsTestServer& s) { s.CloseWith(1012, "restart"); }}),
+                         CaseName());
+
+// ---------------------------------------------------------------- an app that starts again
+
+// No room is known after a restart: the home screen's check finds the match, the slot is
+// marked, the rejoin request brings the snapshot and clears the mark, and the board shows it.
+TEST_F(ReconnectTest, AnAppRestartFindsItsMatchAndRejoinsIt) {
+    server.SetResponder([](const std::string& text) -> std::vector<std::string> {
+        if (text == R"(check-active-game,{"userId":"u-me"})")
+            return {R"({"event":"rejoin-available","slotId":"slot-1","gameMode":"classic"})"};
+        if (text == R"(rejoin-game,{"userId":"u-me"})")
+            return {Snapshot("game-rejoin", "me", {20, 1, 1, 5}, {3, 1, 1, 1})};
+        return {};
+    });
+    int marked = 0;
+    SocketManager::OnRejoinAvailable.AddListener([&] { ++marked; });
+    sm->isQuitting = true; // the last run ended by leaving
+    sm->CheckForActiveGame();
+    EXPECT_FALSE(sm->isQuitting);
+    EXPECT_TRUE(Logged("[RECONNECT] Checking for active game for userId: u-me"));
+    ASSERT_TRUE(Pump([&] { return SocketManager::ActiveRejoinSlotId == "slot-1"; }));
+    eng->Step(1.6);
+    ASSERT_TRUE(Pump([&] { return Logged(R"([RECONNECT] Sending: check-active-game,{"userId":"u-me"})"); }));
+    EXPECT_GE(marked, 1);
+
+    auto rejoined = sm->RejoinGame();
+    ASSERT_TRUE(Pump([&] { return rejoined.done(); }));
+    EXPECT_TRUE(rejoined.await_resume());
+    EXPECT_TRUE(SocketManager::ActiveRejoinSlotId.empty());
+    BoardStarts();
+    EXPECT_EQ(Steps(0), (std::vector<int>{19, 0, 0, 4}));
+    EXPECT_EQ(Steps(2), (std::vector<int>{2, 0, 0, 0}));
+    EXPECT_EQ(server.Upgrades(), 1);
+}
+
+// Without a stored player, or without a stored token, nothing dials.
+TEST_F(ReconnectTest, NoPlayerOrNoTokenMeansNoConnection) {
+    const struct {
+        const char* key;
+        const char* logged;
+    } cases[] = {
+        {"PlayerId", "[RECONNECT] No PlayerId found. Skipping active game check."},
+        {"AuthToken", "[SocketManager] Not connecting: no AuthToken is stored and none was handed over."},
+    };
+    for (const auto& c : cases) {
+        engine::Prefs::SetString("PlayerId", "u-me");
+        engine::Prefs::SetString("AuthToken", "tok-123");
+        sm->token.clear();
+        engine::Prefs::DeleteKey(c.key);
+        const uint64_t before = engine::Log::LastSeq();
+        sm->CheckForActiveGame();
+        eng->Step(2);
+        EXPECT_TRUE(engine::Log::Contains(c.logged, before)) << c.key;
+        EXPECT_EQ(server.Upgrades(), 0) << c.key;
+    }
+}
+
+// ---------------------------------------------------------------- matchmaking
+
+struct JoinCase {
+    const char* name;
+    bool connectFirst;
+    bool playerId;
+    bool silentServer; // the handshake never completes
+    bool result;
+    const char* logged;
+};
+RUVI_CASE_PRINTS_NAME(JoinCase)
+
+class JoinGame : public ReconnectTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinGame, SendsTheRequestOnceConnectedOrGivesUpAfterItsBudget) {
+    const JoinCase& c = GetParam();
+    SilentListener silent;
+    if (c.silentServer) UseBackend("http://127.0.0.1:" + std::to_string(silent.port));
+    if (c.connectFirst) Connect();
+    if (!c.playerId) engine::Prefs::DeleteKey("PlayerId");
+    auto joined = sm->JoinGame("slot-9", 4, "classic");
+    if (!c.connectFirst && !c.silentServer) {
+        // The poll after the opening sees it.
+        ASSERT_TRUE(Pump([&] { return sm->IsOpen(); }));
+        eng->Step(0.2);
+    }
+    if (c.silentServer) {
+        // 50 polls of 0.1 s cannot be over in 5 s; 51 polls with their frames are over in 7.
+        eng->Step(4.95);
+        EXPECT_FALSE(joined.done());
+        eng->Step(2);
+    }
+    ASSERT_TRUE(Pump([&] { return joined.done(); }));
+    EXPECT_EQ(joined.await_resume(), c.result);
+    EXPECT_TRUE(Logged(c.logged)) << c.logged;
+    sm->EmitEvent("marker");
+    if (!c.silentServer) {
+        ASSERT_TRUE(Pump([&] { return ServerGot("marker"); }));
+    }
+    EXPECT_EQ(
+        ServerGot(R"(join-game,{"slotId":"slot-9","playerNumber":4,"gameMode":"classic","userId":"u-me"})"),
+        c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoinGame,
+    ::testing::Values(
+        JoinCase{"AlreadyOpen", true, true, false, true,
+                 R"(SocketManager.JoinGame: Emitting matchmaking request: join-game,{"slotId":"slot-9")"},
+        JoinCase{"OpensFirst", false, true, false, true,
+                 "SocketManager.JoinGame: Socket not open, initializing..."},
+        JoinCase{"NoPlayerId", true, false, false, false, "SocketManager.JoinGame: PlayerId is missing"},
+        JoinCase{"NeverOpens", false, true, true, false,
+                 "SocketManager.JoinGame: Failed to connect to socket server."}),
+    CaseName());
+
+// ---------------------------------------------------------------- the others' reconnects
+
+// Seats: local "me" on 0, "them" (player-1) on 2, 1 and 3 not in play.
+TEST_F(ReconnectTest, AnOpponentsNewIdReplacesOnlyItsOwnSeatAndOnlyWhenItIsUsable) {
+    const struct {
+        const char* frame;
+        std::vector<std::string> ids;
+        const char* logged;
+    } cases[] = {
+        {R"({"event":"player-reconnected","playerKey":"player-1","newSocketId":"them2"})",
+         {"me", "", "them2", ""},
+         "[RECONNECT] Updating ID for player-1 at Seat 2: them -> them2"},
+        {R"({"event":"player-reconnected","playerKey":"player-1","newSocketId":""})",
+         {"me", "", "them", ""},
+         "[RECONNECT] Refused new ID '' for player-1"},
+        {R"({"event":"player-reconnected","playerKey":"player-1","newSocketId":"me"})",
+         {"me", "", "them", ""},
+         "[RECONNECT] Refused new ID 'me' for player-1"},
+        {R"({"event":"player-reconnected","playerKey":"player-9","newSocketId":"x"})",
+         {"me", "", "them", ""},
+         "[RECONNECT] Mapping failed for player-9. Seat not found in playerKeys."},
+        {R"({"event":"player-reconnected","playerKey":"player-3","newSocketId":"x"})",
+         {"me", "", "them", ""},
+         "[RECONNECT] Mapping failed for player-3. Seat not found in playerKeys."},
+    };
+    Connect();
+    for (const auto& c : cases) {
+        GameManager::playerIds = {"me", "", "them", ""};
+        GameManager::playerKeys = {"player-2", "player-3", "player-1", ""};
+        const uint64_t before = engine::Log::LastSeq();
+        Deliver({c.frame});
+        EXPECT_EQ(GameManager::playerIds, c.ids) << c.frame;
+        EXPECT_TRUE(engine::Log::Contains(c.logged, before)) << c.frame;
+    }
+}
+
+// ---------------------------------------------------------------- the bot match's fee
+
+struct FeeCase {
+    const char* name;
+    bool openFirst;     // the link is open when the hand-over comes
+    const char* answer; // the server's answer to start-bot-game, "" for none
+    bool paidMatch;     // the match goes on with its prize
+};
+RUVI_CASE_PRINTS_NAME(FeeCase)
+
+class BotFee : public ReconnectTest, public ::testing::WithParamInterface<FeeCase> {};
+
+// The fee request goes out once the link is open, however the hand-over found it; a refusal or
+// no answer in time ends the match with nothing to win and sends the player back, told.
+TEST_P(BotFee, TheMatchGoesOnOnlyWhenTheServerTakesTheFee) {
+    const FeeCase& c = GetParam();
+    const std::string answer = c.answer;
+    server.SetResponder([answer](const std::string& text) -> std::vector<std::string> {
+        if (text.rfind("start-bot-game,", 0) == 0 && !answer.empty()) return {answer};
+        return {};
+    });
+    if (c.openFirst) Connect();
+    sm->ReceiveGameData(
+        R"({"gameId":"g2","tableId":"t2","players":2,"playWithBots":1,"gameMode":"classic","token":"tok-123","poolvalue":40})");
+    // The hand-over replaces the connection; the request goes out on the new one.
+    ASSERT_TRUE(Pump([&] { return ServerGot(R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})"); }));
+    if (!answer.empty()) {
+        ASSERT_TRUE(Pump([&] { return Logged("Bot game started") || Logged("Bot game error"); }));
+    }
+    ASSERT_TRUE(Pump([&] { return GameManager::gm || eng->ActiveSceneName() == "PelmoHome"; }));
+    for (double t = 0;
+         t < SocketManager::BOT_START_TIMEOUT_SECONDS + 1 && eng->ActiveSceneName() != "PelmoHome"; t += 0.1)
+        eng->Step(0.1);
+    EXPECT_EQ(eng->ActiveSceneName(), c.paidMatch ? "OnlineGameScene" : "PelmoHome");
+    EXPECT_EQ(GameManager::PoolValue, c.paidMatch ? 40.0f : 0.0f);
+    engine::SceneObject* overlay = eng->Find("LoadingOverlay");
+    if (c.paidMatch) {
+        EXPECT_TRUE(!overlay || !overlay->activeSelf());
+    } else {
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->GetComponentInChildren<engine::Text>()->text,
+                  online::OnlineMatch::START_FAILED_TEXT);
+    }
+    int sent = 0;
+    for (const auto& t : server.Texts())
+        sent += t.rfind("start-bot-game,", 0) == 0;
+    EXPECT_EQ(sent, 1) << "one fee request per match";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BotFee,
+    ::testing::Values(FeeCase{"StartedOnAnOpenLink", true, R"({"event":"bot-game-started"})", true},
+                      FeeCase{"StartedOnceTheLinkOpens", false, R"({"event":"bot-game-started"})", true},
+                      FeeCase{"Refused", true,
+                              R"({"event":"bot-game-error","message":"Insufficient balance"})", false},
+                      FeeCase{"NoAnswer", false, "", false}),
+    CaseName());
+
+} // namespace
