@@ -253,6 +253,7 @@ void OnlineMatch::ClearMatchState(bool seats) {
     boardPending = false;
     sm.roomId.clear();
     if (!seats) return;
+    maniaByRoom.clear();
     GameManager::playerNames.clear();
     GameManager::playerIds.clear();
     GameManager::playerKeys.clear();
@@ -322,6 +323,13 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
         }
 
         SocketManager::ActiveRejoinSlotId.clear();
+        // The board about to be replaced holds the room's Mania budget; a fresh start of a room
+        // begins a fresh one.
+        engine::Ref<GameManager> previous = GameManager::gm;
+        if (data.isRejoin)
+            KeepMania(data.roomId);
+        else
+            maniaByRoom.erase(data.roomId);
         ClearMatchState(false);
         sm.roomId = data.roomId;
         SocketManager::lastGameData = payload;
@@ -389,6 +397,8 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
         if (UIManager* ui = UIManager::uiManager.get()) ui->UpdatePrizePoolUI();
         if (gm) gm->UpdateBoardUI();
         startGameWithRealUser();
+        if (data.isRejoin && GameManager::isMania && maniaByRoom.count(data.roomId))
+            sm.StartRoutine(RestoreManiaWhenStarted(data.roomId, previous));
         if (gm)
             ApplySyncData(data);
         else
@@ -504,6 +514,43 @@ void OnlineMatch::ApplySyncData(const LudoModels::GameStartData& data) {
         sm.isInitialSync = false;
         Log::Error(std::string("ApplySyncData Error: ") + ex.what());
     }
+}
+
+void OnlineMatch::KeepMania(const std::string& room) {
+    GameManager* gm = GameManager::gm.get();
+    if (!gm || !GameManager::isMania || room != sm.roomId || !gm->hasStarted) return;
+    ManiaKeep keep;
+    for (size_t s = 0; s < keep.queues.size(); ++s)
+        keep.queues[s] = gm->state.maniaQueue[s];
+    keep.done = gm->maniaPlayerDone;
+    Log::Info(match_log::Format("[MANIA] Kept the Mania state of room {0}: {1} moves left", room,
+                                keep.queues[0].movesRemaining));
+    maniaByRoom[room] = std::move(keep);
+}
+
+engine::Routine OnlineMatch::RestoreManiaWhenStarted(std::string room, engine::Ref<GameManager> previous) {
+    // The new board draws fresh queues when it starts; the kept ones replace them after that.
+    co_await engine::WaitUntil([previous] {
+        GameManager* gm = GameManager::gm.get();
+        return gm && gm != previous.get() && gm->hasStarted;
+    });
+    GameManager* gm = GameManager::gm.get();
+    const auto it = maniaByRoom.find(room);
+    if (!gm || it == maniaByRoom.end() || sm.roomId != room) co_return;
+    for (size_t s = 0; s < it->second.queues.size(); ++s)
+        if (it->second.queues[s].Started()) gm->state.maniaQueue[s] = it->second.queues[s];
+    gm->maniaPlayerDone = it->second.done;
+    auto refresh = [](RollingDice* die) {
+        if (!die) return;
+        die->MirrorManiaQueue();
+        die->UpdateQueueUI();
+        die->UpdateMovesRemainingText();
+    };
+    refresh(gm->rollingDice.get());
+    for (auto& die : gm->rollingDiceMultiPlay)
+        refresh(die.get());
+    Log::Info(match_log::Format("[MANIA] Restored the Mania state of room {0}: {1} moves left", room,
+                                gm->state.maniaQueue[0].movesRemaining));
 }
 
 engine::Routine OnlineMatch::FinalizeSyncAfterDelay() {

@@ -4,15 +4,19 @@
 // game handler and as the board's link; the board itself keeps no networking.
 #pragma once
 
+#include <array>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "match/match_link.h"
+#include "match/rules/match_state.h"
 #include "online/socket_game_handler.h"
 
 class GameManager;
@@ -96,7 +100,17 @@ private:
     // The pawns a seat has on the board, -1 without a board or home.
     static int PawnCount(int seat);
 
+    // Mania's budget belongs to the room, not to the board: a rejoin reloads the board, and
+    // the moves used before it stay used.
+    struct ManiaKeep {
+        std::array<match_rules::ManiaQueue, 4> queues{};
+        std::array<bool, 4> done{};
+    };
+    void KeepMania(const std::string& room);
+    engine::Routine RestoreManiaWhenStarted(std::string room, engine::Ref<GameManager> previous);
+
     SocketManager& sm;
+    std::map<std::string, ManiaKeep> maniaByRoom;
     std::optional<LudoModels::GameStartData> lastStart;
     std::optional<LudoModels::YourTurnData> lastTurn;
     std::deque<HeldFrame> held;

@@ -7,6 +7,8 @@
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
 #include "http_test_server.h"
+#include "match/rolling_dice.h"
+#include "match/rules/mania.h"
 #include "online/online_match.h"
 #include "online/socket_manager.h"
 #include "ws_test_server.h"
@@ -30,13 +32,12 @@ Json Player(const std::string& id, const std::string& name, std::vector<int> pos
 }
 
 // The state of room R7 as the server sends it, with the local player as `me`.
-std::string Snapshot(const char* event, const std::string& me, std::vector<int> mine,
-                     std::vector<int> theirs) {
+std::string Snapshot(const char* event, const std::string& me, std::vector<int> mine, std::vector<int> theirs,
+                     const char* mode = "classic") {
     Json players = {{"player-1", Player("them", "Ravi", std::move(theirs))},
                     {"player-2", Player(me, "Asha", std::move(mine))}};
-    return Json{
-        {"event", event}, {"roomId", "R7"},        {"socketID", {"them", me}}, {"playerData", players},
-        {"players", 2},   {"gameMode", "classic"}, {"prizePool", 90},          {"distributedPrizes", {90}}}
+    return Json{{"event", event}, {"roomId", "R7"},   {"socketID", {"them", me}}, {"playerData", players},
+                {"players", 2},   {"gameMode", mode}, {"prizePool", 90},          {"distributedPrizes", {90}}}
         .dump();
 }
 
@@ -174,6 +175,34 @@ INSTANTIATE_TEST_SUITE_P(Table, DropInMatch,
                                            DropCase{"ServerRestart",
                                                     [](WsTestServer& s) { s.CloseWith(1012, "restart"); }}),
                          CaseName());
+
+// A rejoin reloads the board; the Mania moves used before it stay used. A new start of the room
+// is a new match with the whole budget.
+TEST_F(ReconnectTest, AManiaRejoinKeepsTheMovesAlreadyUsed) {
+    const struct {
+        const char* event;
+        bool kept;
+    } cases[] = {{"game-rejoin", true}, {"game-start", false}};
+    Connect();
+    for (const auto& c : cases) {
+        Deliver({Snapshot("game-start", "me", {1, 1, 1, 1}, {1, 1, 1, 1}, "mania")});
+        BoardStarts();
+        ASSERT_TRUE(GameManager::isMania);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_GE(match_rules::TakeManiaNumber(gm().state, 0).number, 1);
+        const match_rules::ManiaQueue before = gm().state.maniaQueue[0];
+        ASSERT_LT(before.movesRemaining, match_rules::MANIA_MOVES);
+        engine::Ref<GameManager> oldBoard = GameManager::gm;
+        Deliver({Snapshot(c.event, "me", {1, 1, 1, 1}, {1, 1, 1, 1}, "mania")});
+        ASSERT_TRUE(Pump([&] { return !oldBoard && GameManager::gm; }));
+        BoardStarts();
+        eng->StepFrames(2);
+        const match_rules::ManiaQueue& after = gm().state.maniaQueue[0];
+        EXPECT_EQ(after.movesRemaining, c.kept ? before.movesRemaining : match_rules::MANIA_MOVES) << c.event;
+        EXPECT_EQ(after.next, c.kept ? before.next : 0) << c.event;
+        EXPECT_EQ(Die(0)->movesRemaining, after.movesRemaining) << "the panel shows the kept budget";
+    }
+}
 
 // ---------------------------------------------------------------- an app that starts again
 
