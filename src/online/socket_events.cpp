@@ -392,7 +392,8 @@ constexpr CatalogueEntry CATALOGUE[] = {
 
 } // namespace
 
-std::optional<InboundFrame> ReadInboundFrame(std::string_view text, FramePath path) {
+std::optional<InboundFrame> ReadInboundFrame(std::string_view text, FramePath path,
+                                             const std::function<bool(const std::string&)>& handlerDrops) {
     const bool forwarded = path == FramePath::Forwarded;
     if (text.empty()) return std::nullopt;
     if (text.size() > MAX_FRAME_BYTES) {
@@ -424,6 +425,7 @@ std::optional<InboundFrame> ReadInboundFrame(std::string_view text, FramePath pa
             Log::Warning("Unknown event received: " + Echo(text));
         return std::nullopt;
     }
+    if (handlerDrops && handlerDrops(name)) return std::nullopt;
     auto record = entry->read(JsonRecord(*parsed, name), path);
     if (!record) return std::nullopt;
     return InboundFrame{std::move(name), std::move(parsed.value()), std::move(*record)};

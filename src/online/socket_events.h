@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -175,7 +176,12 @@ struct InboundFrame {
 
 // One frame text to one checked event, or nothing when the frame is empty, malformed, unknown
 // on its path, or fails its event's checks; every drop but the empty frame is logged.
-std::optional<InboundFrame> ReadInboundFrame(std::string_view text, FramePath path);
+// `handlerDrops` sees the event name before the members are checked: a handler that would
+// ignore the frame whatever its members (a match that has ended) says so first, logs its own
+// line and returns true, and the frame is dropped unread.
+std::optional<InboundFrame>
+ReadInboundFrame(std::string_view text, FramePath path,
+                 const std::function<bool(const std::string&)>& handlerDrops = {});
 
 // The text SocketManager logs when acting on a checked event throws, by event and path.
 std::string HandlerErrorPrefix(std::string_view event, FramePath path);

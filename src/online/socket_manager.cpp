@@ -14,6 +14,7 @@
 #include "engine/net/http.h"
 #include "engine/net/outside_clock.h"
 #include "match/game_manager.h"
+#include "match/match_log.h"
 #include "online/main_thread_dispatcher.h"
 #include "online/online_match.h"
 #include "online/socket_frames.h"
@@ -577,7 +578,24 @@ void SocketManager::OnSocketMessage(const std::string& text) {
 }
 
 void SocketManager::ReceiveFrame(const std::string& text, FramePath path) {
-    auto frame = online::ReadInboundFrame(text, path);
+    // The match's own first check comes before the members: after the end, a turn, roll or
+    // move frame is ignored as such, whatever it holds.
+    auto frame = online::ReadInboundFrame(text, path, [](const std::string& event) {
+        if (!GameManager::gameEnd || GameManager::playingWithBots) return false;
+        const char* board = GameManager::gm ? "ok" : "null";
+        if (event == "your-turn") {
+            Log::Warning("[TURN] Ignoring your-turn \u2014 game has ended.");
+        } else if (event == "dice-roll") {
+            Log::Warning(
+                match_log::Format("[DICE] Ignoring dice-roll \u2014 gameEnd={0}, gm={1}", true, board));
+        } else if (event == "pawns-updated") {
+            Log::Warning(
+                match_log::Format("[PAWNS] Ignoring pawns-updated \u2014 gameEnd={0}, gm={1}", true, board));
+        } else {
+            return false;
+        }
+        return true;
+    });
     if (!frame) return;
     // A failing handler costs its own frame only: the connection and the next frames go on.
     try {

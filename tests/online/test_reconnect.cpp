@@ -351,6 +351,36 @@ TEST_F(ReconnectTest, AnOpponentsNewIdReplacesOnlyItsOwnSeatAndOnlyWhenItIsUsabl
     }
 }
 
+// After the end a turn, roll or move frame is ignored as the match ignores it, before its
+// members are looked at: an invalid one logs the same line as a valid one.
+TEST_F(ReconnectTest, AfterTheEndTurnRollAndMoveFramesAreIgnoredBeforeTheirMembersAreChecked) {
+    const struct {
+        const char* frame;
+        const char* logged;
+        const char* notLogged;
+    } cases[] = {
+        {R"({"event":"your-turn","message":5})", "[TURN] Ignoring your-turn \u2014 game has ended.",
+         "Invalid your-turn event data received."},
+        {R"({"event":"dice-roll","playerId":"them"})",
+         "[DICE] Ignoring dice-roll \u2014 gameEnd=", "Invalid dice-roll data received."},
+        {R"({"event":"pawns-updated","playerId":"them","pawns":7})",
+         "[PAWNS] Ignoring pawns-updated \u2014 gameEnd=", "Invalid pawns-updated data received."},
+    };
+    Connect();
+    GameManager::gameEnd = true;
+    for (const auto& c : cases) {
+        const uint64_t before = engine::Log::LastSeq();
+        Deliver({c.frame});
+        EXPECT_TRUE(engine::Log::Contains(c.logged, before)) << c.frame;
+        EXPECT_FALSE(engine::Log::Contains(c.notLogged, before)) << c.frame;
+    }
+    // In a running match the members are checked as before.
+    GameManager::gameEnd = false;
+    const uint64_t before = engine::Log::LastSeq();
+    Deliver({cases[0].frame});
+    EXPECT_TRUE(engine::Log::Contains(cases[0].notLogged, before));
+}
+
 // ---------------------------------------------------------------- the bot match's fee
 
 struct FeeCase {
