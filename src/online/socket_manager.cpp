@@ -360,7 +360,9 @@ engine::Routine SocketManager::BotStartWatch() {
     const double due = engine::OutsideNow(eng) + BOT_START_TIMEOUT_SECONDS;
     co_await engine::WaitUntil(
         [this, &eng, due] { return !botStartPending || engine::OutsideNow(eng) >= due; });
-    if (botStartPending) EndUnpaidBotMatch("no confirmation from the server");
+    // A real match the player went on to meanwhile is not this request's to end.
+    if (botStartPending && GameManager::playingWithBots) EndUnpaidBotMatch("no confirmation from the server");
+    botStartPending = false;
 }
 
 void SocketManager::EndUnpaidBotMatch(const std::string& why) {
@@ -715,7 +717,7 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
                 Log::Error(std::string(forwarded ? "OnSocketMessage: " : "") +
                            "Bot game error: " + d.message);
                 // The fee was not taken, so the match pays nothing either.
-                if (botStartPending || GameManager::playingWithBots) EndUnpaidBotMatch(d.message);
+                if (GameManager::playingWithBots) EndUnpaidBotMatch(d.message);
             },
         },
         frame.record);
