@@ -10,6 +10,7 @@
 #include "engine/io/crypto.h"
 #include "engine/io/image.h"
 #include "engine/io/text_format.h"
+#include "match_frames.h"
 
 namespace fs = std::filesystem;
 
@@ -102,5 +103,19 @@ int main(int argc, char** argv) {
     Write(root / "driver_line", "logs", R"({"cmd":"logs","from":0})");
     Write(root / "driver_line", "dump", R"({"cmd":"dump","path":"Canvas"})");
     Write(root / "driver_line", "type", R"({"cmd":"type","path":"Canvas/Target","text":"\u20b9 10"})");
+
+    // Frame logs of whole matches, one frame a line after the seat count.
+    auto lines = [](const char* seats, const std::vector<std::string>& log) {
+        std::string out = std::string(seats) + "\n";
+        for (const auto& f : log)
+            out += f + "\n";
+        return out;
+    };
+    Write(root / "match_frames", "two_players", lines("2", ruvi_frames::TwoPlayerLog()));
+    Write(root / "match_frames", "four_players", lines("4", ruvi_frames::FourPlayerLog()));
+    // Turns that run out: the local player's turn, then nothing from the server for a while.
+    Write(root / "match_frames", "timeouts",
+          "2\n" + ruvi_frames::Turn("me") + "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n" + ruvi_frames::Turn("them") +
+              "\n" + ruvi_frames::Roll("them", 6) + "\n");
     return 0;
 }
