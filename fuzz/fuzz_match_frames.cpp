@@ -5,11 +5,19 @@
 // run aborts otherwise, so the fuzzer keeps the input).
 //   Input: an optional first line "2" or "4" (seats in play, 2 when missing), then one frame
 //   a line; an empty line lets a second pass before the next frame (turn timers run out). Lines
-//   past the bounds below are left out.
+//   past the bounds below are left out. A line that is not a JSON object is a frame in short,
+//   so that mutations change what the server says rather than break its JSON (the reader has a
+//   fuzzer of its own): a letter, the player (0-3, an index into the start's socket ids; any
+//   other number is nobody's) and numbers:
+//     t P         your-turn           r P N        dice-roll of N
+//     p P a b..   pawns-updated       k P I a b..  update-kill of pawn I
+//     w P         win                 l P          player-left
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/audio.h"
 #include "engine/core/engine.h"
@@ -44,6 +52,45 @@ void StepAndCheck(engine::Engine& eng, double seconds, std::string_view frame) {
     if (eng.time().frameCount <= before) Fail("the frame loop stopped", frame);
     if (GameManager::gm && !match_rules::IsReachable(GameManager::gm->state))
         Fail("the rules state is unreachable", frame);
+}
+
+// The frame a short line stands for, or "" when it stands for none.
+std::string Expand(std::string_view line, bool four) {
+    const char kind = line[0];
+    std::vector<int> n;
+    for (size_t i = 1; i < line.size();) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        int v = 0;
+        const auto [end, ec] = std::from_chars(line.data() + i, line.data() + line.size(), v);
+        if (ec != std::errc()) return "";
+        n.push_back(v);
+        i = static_cast<size_t>(end - line.data());
+    }
+    if (n.empty()) return "";
+    static const std::string TWO[] = {"me", "them"}, FOUR[] = {"me", "b", "c", "d"};
+    const int seats = four ? 4 : 2;
+    const std::string id = n[0] >= 0 && n[0] < seats ? (four ? FOUR : TWO)[n[0]] : "ghost";
+    const std::vector<int> rest(n.begin() + 1, n.end());
+    switch (kind) {
+    case 't':
+        return ruvi_frames::Turn(id);
+    case 'r':
+        return rest.empty() ? "" : ruvi_frames::Roll(id, rest[0]);
+    case 'p':
+        return ruvi_frames::Pawns(id, rest);
+    case 'k':
+        return rest.empty() ? ""
+                            : ruvi_frames::Kill(id, rest[0], std::vector<int>(rest.begin() + 1, rest.end()));
+    case 'w':
+        return ruvi_frames::Win(id);
+    case 'l':
+        return R"({"event":"player-left","message":"left","playerId":")" + id + R"("})";
+    default:
+        return "";
+    }
 }
 
 void Setup() {
@@ -97,7 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             }
             ++frames;
-            sm->ReceiveFrame(std::string(frame), online::FramePath::Connection);
+            const std::string text = frame[0] == '{' ? std::string(frame) : Expand(frame, four);
+            if (text.empty()) continue;
+            sm->ReceiveFrame(text, online::FramePath::Connection);
             StepAndCheck(*eng, BETWEEN_FRAMES, frame);
         }
         StepAndCheck(*eng, 2.0, "(the end)");
