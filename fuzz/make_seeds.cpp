@@ -10,6 +10,7 @@
 #include "engine/io/crypto.h"
 #include "engine/io/image.h"
 #include "engine/io/text_format.h"
+#include "match_frames.h"
 
 namespace fs = std::filesystem;
 
@@ -102,5 +103,29 @@ int main(int argc, char** argv) {
     Write(root / "driver_line", "logs", R"({"cmd":"logs","from":0})");
     Write(root / "driver_line", "dump", R"({"cmd":"dump","path":"Canvas"})");
     Write(root / "driver_line", "type", R"({"cmd":"type","path":"Canvas/Target","text":"\u20b9 10"})");
+
+    // Frame logs of whole matches, one frame a line after the seat count.
+    auto lines = [](const char* seats, const std::vector<std::string>& log) {
+        std::string out = std::string(seats) + "\n";
+        for (const auto& f : log)
+            out += f + "\n";
+        return out;
+    };
+    Write(root / "match_frames", "two_players", lines("2", ruvi_frames::TwoPlayerLog()));
+    Write(root / "match_frames", "four_players", lines("4", ruvi_frames::FourPlayerLog()));
+    // Turns that run out: the local player's turn, then nothing from the server for a while.
+    Write(root / "match_frames", "timeouts",
+          "2\n" + ruvi_frames::Turn("me") + "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n" + ruvi_frames::Turn("them") +
+              "\n" + ruvi_frames::Roll("them", 6) + "\n");
+    // The two-player match in short, and a four-player race with captures.
+    Write(root / "match_frames", "two_players_short",
+          "2\nt 0\nr 0 6\np 0 8 1 1 1\nt 1\nr 1 3\np 1 4 1 1 1\nt 0\nr 0 6\np 0 14 1 1 1\nt 1\nr 1 6\n"
+          "p 1 4 8 1 1\nt 0\nr 0 5\np 0 19 1 1 1\nt 0\nr 0 6\np 0 25 1 1 1\nt 1\nr 1 1\np 1 4 9 1 1\n"
+          "t 0\nr 0 5\np 0 30 1 1 1\nk 1 0 1 9 1 1\nt 1\nr 1 6\np 1 1 15 1 1\n\n\nt 0\nr 0 6\n"
+          "p 0 36 1 1 1\nw 0\n");
+    Write(root / "match_frames", "four_players_short",
+          "4\nt 0\nr 0 6\np 0 8 1 1 1\nt 1\nr 1 6\np 1 8 1 1 1\nt 2\nr 2 4\np 2 6 1 1 1\nt 3\nr 3 6\n"
+          "p 3 8 2 1 1\nt 0\nr 0 3\np 0 11 1 1 1\nk 2 0 1 1 1 1\nt 1\nr 1 6\np 1 14 1 1 1\nl 3\n"
+          "t 2\nr 2 2\np 2 3 1 1 1\nw 1\n");
     return 0;
 }

@@ -98,7 +98,7 @@ Routine PlayerPiece::MoveSteps_Enum_For_RealPlayer(int numberToMove, int killing
     if (!gm) co_return;
 
     // Sixes and extra rolls under the server's turns.
-    gm->consecutiveSixCount = gm->state.sixesInRow;
+    gm->consecutiveSixCount = move.thirdSix ? 3 : gm->state.sixesInRow;
     const bool local = !GameManager::AgainstRealPlayers() || seat == GameManager::LocalSeat();
     const bool earned = !move.captures.empty() || move.reachedWin;
     if (die == 6) {

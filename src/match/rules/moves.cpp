@@ -84,7 +84,8 @@ MoveEvents ApplyOrderedMove(MatchState& state, int seat, int pawn, int targetSte
     state.steps[seat][pawn] = targetSteps;
     ++state.tally.moves;
     Arrive(state, seat, pawn, die, ev);
-    state.sixesInRow = die == 6 ? state.sixesInRow + 1 : 0;
+    ev.thirdSix = die == 6 && state.sixesInRow >= 2;
+    state.sixesInRow = die == 6 && !ev.thirdSix ? state.sixesInRow + 1 : 0;
     return ev;
 }
 

@@ -26,6 +26,7 @@ struct MoveEvents {
     bool reachedWin = false;  // the pawn stepped on its win square
     bool wonMatch = false;    // ... and that brought the seat's last pawn home
     bool anotherRoll = false; // a six, a capture or the win square
+    bool thirdSix = false;    // an ordered move's six that was its turn's third
 };
 
 // Squares a pawn walks with a die (0 when the move would overshoot the win square).
@@ -53,7 +54,8 @@ MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover
 // squares between, and what it finds where it stops is captured as on the device. `die` is the
 // number the move was made with. A target behind the pawn (an order that came after the pawn was
 // sent home) places it there without a walk; a target it already has changes nothing. The
-// sixes count server turns' sixes: another six adds one, any other number clears them.
+// sixes count server turns' sixes: another six adds one, any other number clears them, and a
+// third six (one frame may move several pawns) passes the turn, so it clears them too.
 MoveEvents ApplyOrderedMove(MatchState& state, int seat, int pawn, int targetSteps, int die);
 
 // The seat has brought home every pawn that takes part.
