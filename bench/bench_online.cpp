@@ -54,6 +54,7 @@ struct OnlineBoard {
         engine::Log::SetEcho(false);
         engine::Prefs::OpenInMemory();
         engine::Prefs::SetString("PlayerId", "u-me");
+        engine::Prefs::SetString("AuthToken", "bench-token");
         engine::Settings settings;
         settings.backendUrl = server.BaseUrl();
         settings.serverFallbackHost = "127.0.0.1";
@@ -152,12 +153,15 @@ void BM_ApplyFourPlayerRejoinSnapshot(benchmark::State& state) {
     std::string players;
     for (int s = 0; s < 4; ++s) {
         std::string pawns;
-        for (int p = 0; p < 4; ++p)
-            pawns += (p ? "," : "") + std::string(R"({"position":)") + std::to_string(positions[s][p]) +
-                     R"(,"killingValue":)" + std::to_string(p == 2 ? 7 : 0) + R"(,"lives":2})";
-        players += (s ? "," : "") + std::string(R"("player-)") + std::to_string(s + 1) +
-                   R"(":{"userId":"u-)" + ids[s] + R"(","socketId":")" + ids[s] + R"(","userName":"P)" +
-                   std::to_string(s) + R"(","score":40,"pawns":[)" + pawns + "]}";
+        for (int p = 0; p < 4; ++p) {
+            if (p) pawns += ',';
+            pawns += R"({"position":)" + std::to_string(positions[s][p]) + R"(,"killingValue":)" +
+                     std::to_string(p == 2 ? 7 : 0) + R"(,"lives":2})";
+        }
+        if (s) players += ',';
+        players += std::string(R"("player-)") + std::to_string(s + 1) + R"(":{"userId":"u-)" + ids[s] +
+                   R"(","socketId":")" + ids[s] + R"(","userName":"P)" + std::to_string(s) +
+                   R"(","score":40,"pawns":[)" + pawns + "]}";
     }
     const std::string rejoin =
         R"({"event":"game-rejoin","roomId":"R9","socketID":["me","b","c","d"],"playerData":{)" + players +

@@ -36,9 +36,10 @@ inline std::string Roll(const std::string& id, int n) {
 
 inline std::string PawnList(const std::vector<int>& positions) {
     std::string out = "[";
-    for (size_t i = 0; i < positions.size(); ++i)
-        out += (i ? "," : "") + std::string(R"({"position":)") + std::to_string(positions[i]) +
-               R"(,"killingValue":0,"lives":3})";
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i) out += ',';
+        out += R"({"position":)" + std::to_string(positions[i]) + R"(,"killingValue":0,"lives":3})";
+    }
     return out + "]";
 }
 
