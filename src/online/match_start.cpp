@@ -397,8 +397,11 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
         if (UIManager* ui = UIManager::uiManager.get()) ui->UpdatePrizePoolUI();
         if (gm) gm->UpdateBoardUI();
         startGameWithRealUser();
-        if (data.isRejoin && GameManager::isMania && maniaByRoom.count(data.roomId))
-            sm.StartRoutine(RestoreManiaWhenStarted(data.roomId, previous));
+        if (data.isRejoin && GameManager::isMania && maniaByRoom.count(data.roomId)) {
+            maniaRoom = data.roomId;
+            maniaOldBoard = previous;
+            sm.StartRoutine(RestoreManiaWhenStarted());
+        }
         if (gm)
             ApplySyncData(data);
         else
@@ -528,12 +531,15 @@ void OnlineMatch::KeepMania(const std::string& room) {
     maniaByRoom[room] = std::move(keep);
 }
 
-engine::Routine OnlineMatch::RestoreManiaWhenStarted(std::string room, engine::Ref<GameManager> previous) {
+engine::Routine OnlineMatch::RestoreManiaWhenStarted() {
     // The new board draws fresh queues when it starts; the kept ones replace them after that.
-    co_await engine::WaitUntil([previous] {
+    // The room and the old board are members, not copies in the routine's frame or its wait.
+    co_await engine::WaitUntil([this] {
         GameManager* gm = GameManager::gm.get();
-        return gm && gm != previous.get() && gm->hasStarted;
+        return gm && gm != maniaOldBoard.get() && gm->hasStarted;
     });
+    const std::string room = maniaRoom;
+    maniaOldBoard.reset();
     GameManager* gm = GameManager::gm.get();
     const auto it = maniaByRoom.find(room);
     if (!gm || it == maniaByRoom.end() || sm.roomId != room) co_return;

@@ -107,7 +107,10 @@ private:
         std::array<bool, 4> done{};
     };
     void KeepMania(const std::string& room);
-    engine::Routine RestoreManiaWhenStarted(std::string room, engine::Ref<GameManager> previous);
+    engine::Routine RestoreManiaWhenStarted();
+    // The room whose kept Mania state waits for its new board, and the board it replaces.
+    std::string maniaRoom;
+    engine::Ref<GameManager> maniaOldBoard;
 
     SocketManager& sm;
     std::map<std::string, ManiaKeep> maniaByRoom;
