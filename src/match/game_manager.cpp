@@ -52,13 +52,15 @@ const char* GameManager::ColourName(PawnColour colour) {
     return "Yellow";
 }
 
+int GameManager::SeatOfPlayerId(const std::string& id) {
+    if (id.empty()) return -1;
+    const auto it = std::find(playerIds.begin(), playerIds.end(), id);
+    return it == playerIds.end() ? -1 : static_cast<int>(it - playerIds.begin());
+}
+
 int GameManager::LocalSeat() {
     IMatchLink* link = IMatchLink::Current();
-    if (!link) return -1;
-    const std::string own = link->MySocketId();
-    if (own.empty()) return -1;
-    auto it = std::find(playerIds.begin(), playerIds.end(), own);
-    return it == playerIds.end() ? -1 : static_cast<int>(it - playerIds.begin());
+    return link ? SeatOfPlayerId(link->MySocketId()) : -1;
 }
 
 bool GameManager::IsLocalHumanSeat(int seat) {

@@ -81,6 +81,8 @@ public:
     static PawnColour ColourOfSeat(int seat); // by the board's mode
     static int SeatOfColour(PawnColour colour);
     static const char* ColourName(PawnColour colour); // "Yellow", "Blue"...
+    // The seat of a connection id in playerIds, -1 for an empty or unknown id.
+    static int SeatOfPlayerId(const std::string& id);
     // The seat of the device's own connection id in playerIds, -1 without a link or id.
     static int LocalSeat();
     // Against real players on the game server (not bots, not offline).

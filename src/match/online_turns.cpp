@@ -88,9 +88,7 @@ void GameManager::NetworkDiceRoll(const std::string& playerId, int diceNumber) {
                               diceNumber, playerId));
         return;
     }
-    const auto it = std::find(playerIds.begin(), playerIds.end(), playerId);
-    const int seat =
-        it == playerIds.end() || playerId.empty() ? -1 : static_cast<int>(it - playerIds.begin());
+    const int seat = SeatOfPlayerId(playerId);
     if (seat < 0 || seat >= 4) {
         Log::Warning("NetworkDiceRoll: PlayerId " + playerId +
                      " not found in playerIds or rollingDiceMultiPlay missing.");

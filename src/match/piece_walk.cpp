@@ -77,6 +77,17 @@ bool PlayerPiece::ReachWinSquare(int routeIndex, bool bot) {
     return true;
 }
 
+bool PlayerPiece::MeetSquare(PathPoint& square, int routeIndex, bool reachesWin, bool bot) {
+    if (square.isSafeSpot) {
+        cannotKill = true;
+        return false;
+    }
+    // The pawn is home; the walk ends here when that won the match.
+    if (reachesWin) return ReachWinSquare(routeIndex, bot);
+    cannotKill = false;
+    return false;
+}
+
 void PlayerPiece::StandWhereTheRulesSay(const match_rules::MoveEvents& move) {
     GameManager* gm = GameManager::gm.get();
     if (!gm) return;
@@ -144,16 +155,9 @@ Routine PlayerPiece::MoveSteps(bool bot) {
             co_await Wait(0.1);
             continue;
         }
-        if (square->isSafeSpot) {
-            cannotKill = true;
-        } else if (lastTile && move.reachedWin) {
-            // The pawn is home; the walk ends here when that won the match.
-            if (ReachWinSquare(i, bot)) {
-                if (footstep) e.Destroy(footstep);
-                co_return;
-            }
-        } else {
-            cannotKill = false;
+        if (MeetSquare(*square, i, lastTile && move.reachedWin, bot)) {
+            if (footstep) e.Destroy(footstep);
+            co_return;
         }
         co_await Wait(bot || !online ? 0.2 : 0.1);
         if (footstep) e.Destroy(footstep);

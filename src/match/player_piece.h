@@ -93,6 +93,9 @@ private:
     engine::SceneObject* LeaveFootstep();
     void StepOnto(PathPoint& square, bool flash, bool lastTile, bool vibrate);
     bool ReachWinSquare(int routeIndex, bool bot);
+    // What a square stepped onto does to the pawn: a safe one protects it, the win square brings
+    // it home (true when that won the match), any other leaves it open to capture.
+    bool MeetSquare(PathPoint& square, int routeIndex, bool reachesWin, bool bot);
     void StandWhereTheRulesSay(const match_rules::MoveEvents& move);
     void EndOfMove(bool bot);
     void GrantAnotherRoll();

@@ -76,15 +76,9 @@ Routine PlayerPiece::MoveSteps_Enum_For_RealPlayer(int numberToMove, int killing
         const bool lastTile = i == move.walked.back();
         SceneObject* footstep = LeaveFootstep();
         StepOnto(*square, true, lastTile, true);
-        if (square->isSafeSpot) {
-            cannotKill = true;
-        } else if (lastTile && move.reachedWin) {
-            if (ReachWinSquare(i, false)) {
-                if (footstep) e.Destroy(footstep);
-                co_return;
-            }
-        } else {
-            cannotKill = false;
+        if (MeetSquare(*square, i, lastTile && move.reachedWin, false)) {
+            if (footstep) e.Destroy(footstep);
+            co_return;
         }
         co_await Wait(0.1);
         if (footstep) e.Destroy(footstep);

@@ -24,12 +24,8 @@ OnlineMatch::OnlineMatch(SocketManager& link) : sm(link) {}
 // ---------------------------------------------------------------- seats and pawns
 
 int OnlineMatch::SeatOf(const std::string& id) {
-    if (id.empty()) return -1;
-    const auto& ids = GameManager::playerIds;
-    const auto it = std::find(ids.begin(), ids.end(), id);
-    if (it == ids.end()) return -1;
-    const int seat = static_cast<int>(it - ids.begin());
-    return seat < 4 && GameManager::SeatInPlay(seat) ? seat : -1;
+    const int seat = GameManager::SeatOfPlayerId(id);
+    return seat >= 0 && seat < 4 && GameManager::SeatInPlay(seat) ? seat : -1;
 }
 
 int OnlineMatch::PawnCount(int seat) {
