@@ -1,6 +1,8 @@
 // The automation driver end to end: the real program, commands through a pipe, one answer
 // line per command.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -196,6 +198,7 @@ TEST(AutomationDriver, HostileLinesGetShortErrorsAndTheDriverGoesOn) {
 TEST(AutomationDriver, ADownGameServerIsNotRedialledAsFastAsGameTimeIsStepped) {
     // Two minutes of game time pass in milliseconds; the re-dial waits for three real seconds.
     const std::string down = "http://127.0.0.1:" + std::to_string(ruvi_test::ClosedPort());
+    const auto started = std::chrono::steady_clock::now();
     const DriverRun r =
         Drive("{\"cmd\":\"call\",\"object\":\"SocketManager\",\"method\":\"InitSocket\",\"arg\":\"t\"}\n"
               "{\"cmd\":\"step\",\"seconds\":120}\n"
@@ -211,5 +214,9 @@ TEST(AutomationDriver, ADownGameServerIsNotRedialledAsFastAsGameTimeIsStepped) {
         if (text == "[SocketManager] Connection closed! Retrying in 3s...") closed = true;
     }
     EXPECT_TRUE(closed) << r.rawLines[2];
-    EXPECT_EQ(dials, 1u) << r.rawLines[2];
+    // One dial, and one more for every three real seconds the run took (a slow machine steps
+    // the two minutes in more than three seconds).
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(dials, 1u) << r.rawLines[2];
+    EXPECT_LE(dials, 1u + static_cast<size_t>(real / 3)) << real << " s real: " << r.rawLines[2];
 }
