@@ -76,7 +76,7 @@ void BM_DispatchThousandInboundFrames(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& f : frames)
             server.Send(f);
-        if (!SpinUntil([&] { return sm->socket->PendingEvents() >= frames.size(); })) {
+        if (!SpinUntil([&] { return sm->socket->PendingMessages() >= frames.size(); })) {
             state.SkipWithError("frames did not arrive");
             return;
         }

@@ -260,10 +260,10 @@ TEST_F(OnlineMatchTest, FramesDuringTheSceneLoadApplyAfterTheSnapshot) {
     });
     sm->EmitEvent("go");
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // The four frames and the report that "go" went out, all waiting for the next frame.
-    while (sm->socket->PendingEvents() < 5 && std::chrono::steady_clock::now() < limit)
+    // The four frames, all waiting for the next frame.
+    while (sm->socket->PendingMessages() < 4 && std::chrono::steady_clock::now() < limit)
         std::this_thread::yield();
-    ASSERT_GE(sm->socket->PendingEvents(), 5u);
+    ASSERT_EQ(sm->socket->PendingMessages(), 4u);
     eng->StepFrames(1);
     EXPECT_EQ(sm->Match()->HeldFrames(), 2u) << "the roll and the pawns wait for the board";
     EXPECT_TRUE(Logged("HandleYourTurn: GameManager not ready. Cached."));

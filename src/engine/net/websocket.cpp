@@ -535,6 +535,11 @@ size_t WebSocket::PendingEvents() const {
     return impl_->mailbox->events.size();
 }
 
+size_t WebSocket::PendingMessages() const {
+    std::lock_guard lock(impl_->mailbox->mutex);
+    return impl_->mailbox->queuedMessages;
+}
+
 size_t WebSocket::DispatchMessageQueue() {
     std::deque<QueuedEvent> batch;
     bool ioFailed = false;

@@ -99,6 +99,8 @@ public:
     size_t DispatchMessageQueue();
     // Events waiting for the next DispatchMessageQueue (benchmarks and tests wait on it).
     size_t PendingEvents() const;
+    // The received messages among them.
+    size_t PendingMessages() const;
 
 private:
     struct Impl;
