@@ -276,10 +276,13 @@ struct ScriptedGameServer::Impl {
                 steps.push_back({Step::Kind::Restart, {}, {}, {}, {}});
             } else if (s.contains("turns") && s["turns"].is_array()) {
                 for (const Json& t : s["turns"]) {
-                    if (!t.is_array() || t.size() != 2 || !t[0].is_string() || !t[1].is_number_integer())
-                        throw std::invalid_argument("a turn is [SOCKET, DIE]");
+                    if (!t.is_array() || t.size() < 2 || t.size() > 3 || !t[0].is_string() ||
+                        !t[1].is_number_integer() || (t.size() == 3 && !t[2].is_number_integer()))
+                        throw std::invalid_argument("a turn is [SOCKET, DIE] or [SOCKET, DIE, COUNTER]");
                     const std::string who = t[0];
                     const int die = t[1];
+                    Json roll{{"event", "dice-roll"}, {"playerId", who}, {"diceNumber", die}};
+                    if (t.size() == 3) roll["diceCounter"] = t[2];
                     steps.push_back(
                         {Step::Kind::Send,
                          {},
@@ -287,12 +290,7 @@ struct ScriptedGameServer::Impl {
                          {},
                          Json{{"event", "your-turn"}, {"message", "turn"}, {"userId", who}}.dump()});
                     steps.push_back({Step::Kind::Await, {"roll-dice"}, who, {}, {}});
-                    steps.push_back(
-                        {Step::Kind::Send,
-                         {},
-                         {},
-                         {},
-                         Json{{"event", "dice-roll"}, {"playerId", who}, {"diceNumber", die}}.dump()});
+                    steps.push_back({Step::Kind::Send, {}, {}, {}, roll.dump()});
                     steps.push_back({Step::Kind::Await, {"update-pawns", "skip-turn"}, who, {}, {}});
                 }
             } else {

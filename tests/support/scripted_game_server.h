@@ -22,9 +22,10 @@
 //                                                    was sent to it
 //   "restart": true                                  cuts every connection: a server restart that
 //                                                    keeps its matches
-//   "turns": [[SOCKET, DIE], ...]                    per entry: "your-turn" to all, await the
-//                                                    player's "roll-dice", "dice-roll" with DIE to
-//                                                    all, await its "update-pawns" or "skip-turn"
+//   "turns": [[SOCKET, DIE(, COUNTER)], ...]         per entry: "your-turn" to all, await the
+//                                                    player's "roll-dice", "dice-roll" with DIE
+//                                                    (and "diceCounter") to all, await its
+//                                                    "update-pawns" or "skip-turn"
 // A "game-start" or "game-rejoin" that the script sends sets the match it keeps; every
 // "pawns-updated" and "update-kill" sent changes it.
 #pragma once
