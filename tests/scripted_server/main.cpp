@@ -3,7 +3,8 @@
 // port of 127.0.0.1, for driver runs of the app. Prints one JSON line when it listens
 // ({"port":N,"baseUrl":"..."}, with "certificatePem" under --tls) and one when standard input ends, which
 // stops it
-// ({"finished":bool,"steps":N,"of":M,"received":[...],"transcript":[...]}). Exit status 0 when
+// ({"finished":bool,"steps":N,"of":M,"received":[...],"sent":[[SOCKET,FRAME]...],
+// "transcript":[...]}). Exit status 0 when
 // every step ran, 3 when not, 2 for a bad command line or script.
 #include "scripted_game_server.h"
 
@@ -42,11 +43,9 @@ int main(int argc, char** argv) {
         std::cout << listening.dump() << std::endl;
         std::string line;
         while (std::getline(std::cin, line)) {}
-        std::cout << engine::Json{{"finished", server.Finished()},
-                                  {"steps", server.StepsDone()},
-                                  {"of", server.StepCount()},
-                                  {"received", server.Received()},
-                                  {"transcript", server.Transcript()}}
+        std::cout << engine::Json{{"finished", server.Finished()}, {"steps", server.StepsDone()},
+                                  {"of", server.StepCount()},      {"received", server.Received()},
+                                  {"sent", server.Sent()},         {"transcript", server.Transcript()}}
                          .dump()
                   << std::endl;
         return server.Finished() ? 0 : 3;

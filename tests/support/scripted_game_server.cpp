@@ -84,9 +84,10 @@ struct ScriptedGameServer::Impl {
     mutable std::mutex mutex;
     size_t next = 0;
     std::vector<std::string> transcript;
-    std::map<std::string, int> connectionOf;              // socket id -> newest connection
-    std::map<std::string, std::deque<std::string>> inbox; // socket id -> frames no step took yet
-    Json match;                                           // the last start, kept up to date
+    std::vector<std::pair<std::string, std::string>> sent; // socket id, frame
+    std::map<std::string, int> connectionOf;               // socket id -> newest connection
+    std::map<std::string, std::deque<std::string>> inbox;  // socket id -> frames no step took yet
+    Json match;                                            // the last start, kept up to date
 
     explicit Impl(WsTestServer::Options o) : wire(std::move(o)) {}
 
@@ -112,6 +113,7 @@ struct ScriptedGameServer::Impl {
             if (!to.empty() && std::find(to.begin(), to.end(), socket) == to.end()) continue;
             if (!wire.IsConnectionOpen(connection)) continue;
             transcript.push_back("-> " + socket + " " + shown);
+            sent.push_back({socket, text});
             wire.SendTo(connection, text);
         }
     }
@@ -338,6 +340,10 @@ bool ScriptedGameServer::Finished() const {
 std::vector<std::string> ScriptedGameServer::Transcript() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->transcript;
+}
+std::vector<std::pair<std::string, std::string>> ScriptedGameServer::Sent() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sent;
 }
 std::vector<std::string> ScriptedGameServer::Received() const {
     return impl_->wire.Texts();

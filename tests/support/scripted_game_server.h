@@ -61,6 +61,8 @@ public:
     // What happened, one line each: "<- a roll-dice" for a frame received, "-> a your-turn" for
     // one sent, "drop a", "restart", "connect a" for an upgrade it knows.
     std::vector<std::string> Transcript() const;
+    // Every frame sent, with the socket id it went to, in order.
+    std::vector<std::pair<std::string, std::string>> Sent() const;
     // Every text frame received, in order.
     std::vector<std::string> Received() const;
 
