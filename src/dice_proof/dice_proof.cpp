@@ -77,6 +77,19 @@ std::optional<int> Die(std::string_view seedHex, uint64_t counter) {
     }
 }
 
+MatchDice::MatchDice() : MatchDice(NewSeed()) {}
+
+MatchDice::MatchDice(std::string seedHex, uint64_t next) : seed_(std::move(seedHex)), next_(next) {
+    auto c = dice_proof::Commitment(seed_);
+    if (!c) throw std::invalid_argument("a match's dice need a seed of 64 hex digits");
+    commitment_ = *c;
+}
+
+Roll MatchDice::Next() {
+    const uint64_t n = next_++;
+    return {n, *Die(seed_, n)};
+}
+
 Verdict Verify(std::string_view commitmentHex, std::string_view seedHex, const std::vector<Roll>& rolls) {
     const auto commitment = Commitment(seedHex);
     if (!commitment) return {false, "the revealed seed is not 64 hex digits"};

@@ -34,6 +34,22 @@ struct Roll {
     int value = 0;
 };
 
+// The dice of one match on the server's side: a fresh seed, its commitment for the start, the
+// rolls in order with their counters, and the seed to reveal at the end.
+class MatchDice {
+public:
+    MatchDice();                                                // a fresh seed
+    explicit MatchDice(std::string seedHex, uint64_t next = 0); // a journalled match resumed
+    const std::string& Commitment() const { return commitment_; }
+    const std::string& Seed() const { return seed_; }
+    uint64_t NextCounter() const { return next_; }
+    Roll Next(); // the next roll of the match
+
+private:
+    std::string seed_, commitment_;
+    uint64_t next_ = 0;
+};
+
 struct Verdict {
     bool verified = false;
     std::string reason; // why not, for the log and the saved record

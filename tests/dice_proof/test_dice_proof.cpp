@@ -41,6 +41,21 @@ TEST(DiceProof, EveryFaceComesAsOftenFromAFreshSeed) {
         EXPECT_NEAR(counts[static_cast<size_t>(face)], ROLLS / 6, 600) << "face " << face;
 }
 
+TEST(DiceProof, AMatchsDiceVerifyWithTheirSeedAndResumeWhereTheyStopped) {
+    dice_proof::MatchDice dice;
+    std::vector<dice_proof::Roll> rolls;
+    for (int i = 0; i < 20; ++i)
+        rolls.push_back(dice.Next());
+    EXPECT_EQ(rolls.back().counter, 19u);
+    EXPECT_TRUE(dice_proof::Verify(dice.Commitment(), dice.Seed(), rolls).verified);
+    dice_proof::MatchDice resumed(dice.Seed(), dice.NextCounter());
+    EXPECT_EQ(resumed.Commitment(), dice.Commitment());
+    const dice_proof::Roll a = dice.Next(), b = resumed.Next();
+    EXPECT_EQ(a.counter, b.counter);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_THROW(dice_proof::MatchDice("nope"), std::invalid_argument);
+}
+
 TEST(DiceProof, AVerdictNamesWhatDoesNotHold) {
     const std::string commitment = *dice_proof::Commitment(SEED);
     struct Case {
