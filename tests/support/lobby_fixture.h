@@ -10,6 +10,7 @@
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
 #include "engine/net/http.h"
+#include "engine/ui/input_field.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "scenes/scenes.h"
@@ -23,6 +24,12 @@ public:
         engine::Prefs::OpenInMemory();
         previous = engine::Settings::Current();
         platform = &engine::DesktopPlatform::InstallNew({"", "", "1.0"});
+        // A host's message goes to the active object of that name, as the app delivers it.
+        platform->SetMessageHandler(
+            [this](const std::string& object, const std::string& method, const std::string& arg) {
+                engine::SceneObject* o = eng->Find(object);
+                return o && o->SendMessage(method, arg);
+            });
         scenes::RegisterAll(*eng);
     }
     void TearDown() override {
@@ -55,6 +62,25 @@ public:
     }
     void Run(double seconds, bool settle = true) {
         StepUntil([] { return false; }, seconds, settle);
+    }
+
+    // Taps the middle of the object at `path` through the input path, as a finger would; false
+    // when the object is missing, hidden or covered there by something else.
+    bool Tap(const std::string& path, bool settle = true) {
+        engine::SceneObject* o = eng->Find(path);
+        if (!o || !o->rectTransform()) return false;
+        const engine::Vec2 at = o->rectTransform()->WorldRect().Center();
+        engine::SceneObject* hit = eng->RaycastAt(at);
+        if (!hit || (hit != o && !hit->IsChildOf(o))) return false;
+        eng->Tap(at);
+        Run(1.0 / 60, settle);
+        return true;
+    }
+    // Taps a field and types into it.
+    bool Type(const std::string& path, const std::string& text) {
+        if (!Tap(path)) return false;
+        engine::TypeText(*eng, text);
+        return true;
     }
 
     size_t Requests(const std::string& path) const {
