@@ -152,6 +152,8 @@ void BuildBlockCards(SceneObject* canvas, Ruvi::UI::LoginScreen& s) {
 
     s.banPanel = BlockCard(canvas, "BanPanel", art::StopBadge(DANGER, Color::White()), "Account on hold",
                            Ruvi::UI::LoginScreen::BAN_TEXT, s.banReasonText);
+    Button* banExit = MainButton(s.banPanel, "ExitButton", "Exit", -270, art::CARD_EDGE, Color::White());
+    banExit->onClick.AddListener([&s] { s.QuitApp(); });
 }
 
 void BuildAuth(Engine& e) {
@@ -185,14 +187,14 @@ void BuildAuth(Engine& e) {
     SceneObject* above = MakeCanvas(e, "AutoLoginCanvas", 1001);
     Button* cancel =
         MakeButton(above, "CancelAutoLoginButton", "Cancel auto-login", art::CARD_EDGE, Color::White());
-    cancel->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 300}, {640, 130});
+    cancel->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 165}, {640, 120});
     screen->cancelAutoLoginButton = cancel;
 
     Text* status = MakeText(canvas, "StatusText", "", 42, Color::White());
     status->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 190}, {980, 140});
     screen->statusText = status;
     Text* footer = MakeText(canvas, "Footer", "18+ only. Play responsibly.", 34, art::MUTED);
-    footer->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 70}, {900, 60});
+    footer->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 52}, {900, 56});
 
     screenObject->SetActive(true);
 }

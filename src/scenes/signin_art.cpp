@@ -17,7 +17,7 @@ SpritePtr Emblem() {
     s.push_back(Shape::RoundedRectangle({0, 0, 1, 1}, 0.16f, Color::Rgb(0x0a1628, 0.55f)));
     s.push_back(Shape::RoundedRectangle({0.03f, 0.05f, 0.94f, 0.94f}, 0.15f, Color::White()));
     // The homes, each with a white yard and a pawn spot, from the bottom left clockwise.
-    const float m = 0.08f, q = 0.35f;
+    const float m = 0.08f, q = 0.33f;
     const Rect homes[4] = {
         {m, m, q, q}, {m, 1 - m - q, q, q}, {1 - m - q, 1 - m - q, q, q}, {1 - m - q, m, q, q}};
     const Palette* colours[4] = {&y, &g, &r, &b};
@@ -35,7 +35,7 @@ SpritePtr Emblem() {
     s.push_back(Shape::Polygon({{c1, c0}, {c1, c1}, mid}, r.base));
     s.push_back(Shape::Polygon({{c1, c1}, {c0, c1}, mid}, g.base));
     s.push_back(Shape::Polygon({{c0, c1}, {c0, c0}, mid}, y.base));
-    s.push_back(Shape::Star(mid, 0.085f, 5, GOLD, 0.45f));
+    s.push_back(Shape::Star(mid, 0.06f, 5, Color::White(), 0.45f));
     return Sprite::FromShapes(std::move(s), {100, 100}, "emblem");
 }
 

@@ -21,6 +21,10 @@ void ConnectNavigator(NavigatorCalls calls) {
     Calls() = std::move(calls);
 }
 
+bool NavigatorConnected() {
+    return static_cast<bool>(Calls().exists);
+}
+
 bool NavigatorExists() {
     // The direct scene load stands in for a navigator that is not linked in.
     return Calls().exists ? Calls().exists() : true;

@@ -22,6 +22,8 @@ struct NavigatorCalls {
 // Replaces the calls; the scenes layer makes this call where the navigator is linked in.
 void ConnectNavigator(NavigatorCalls calls);
 
+// True once ConnectNavigator has been given the navigator's calls.
+bool NavigatorConnected();
 bool NavigatorExists();
 // True when a navigator exists afterwards.
 bool CreateNavigator();

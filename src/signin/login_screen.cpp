@@ -394,6 +394,8 @@ void LoginScreen::OnError(const std::string& error) {
         if (error.find(word) != std::string::npos) {
             ShowPanel(banPanel);
             if (banReasonText) banReasonText->text = BAN_TEXT;
+            // The card says it all; a line left from the panel before would contradict it.
+            UpdateStatus("");
             return;
         }
     UpdateStatus("Error: " + error);

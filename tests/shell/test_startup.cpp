@@ -5,9 +5,11 @@
 #include "backend/api_definitions.h"
 #include "backend/network_manager.h"
 #include "case_name.h"
+#include "engine/core/canvas_group.h"
 #include "engine/ui/ui.h"
 #include "lobby_fixture.h"
 #include "shell/loading_manager.h"
+#include "shell/scene_ready_fixer.h"
 #include "shell/splash_screen.h"
 
 using namespace engine;
@@ -143,6 +145,48 @@ TEST_F(Startup, AFlowInItsOwnTargetSceneOnlyHidesTheOverlay) {
     EXPECT_EQ(eng->ActiveSceneName(), "PelmoAuth");
     EXPECT_FALSE(eng->SceneLoadPending());
     EXPECT_FALSE(LoadingManager::Instance->loadingPanel->activeSelf());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Startup, TheHomeCleanUpHidesSignInLeftoversAndShowsTheHomePanel) {
+    ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
+    auto persistentCanvas = [&](const std::string& name) {
+        SceneObject* o = eng->CreateObject(name);
+        o->AddComponent<RectTransform>();
+        o->AddComponent<Canvas>();
+        eng->DontDestroyOnLoad(o);
+        return o;
+    };
+    SceneObject* auth = persistentCanvas("PelmoAuth_Canvas");
+    SceneObject* loading = persistentCanvas("LoadingCanvas");
+    SceneObject* transition = persistentCanvas("TransitionOverlay");
+    SceneObject* plain = persistentCanvas("Canvas");
+    SceneObject* otp = eng->CreateObject("Otpverifypanel");
+    eng->DontDestroyOnLoad(otp);
+    SceneObject* sceneBan = eng->CreateObject("BanPanel"); // the home scene's own: left alone
+    SceneObject* homeCanvas = eng->CreateObject("HomeCanvas");
+    homeCanvas->AddComponent<Canvas>();
+    SceneObject* home = eng->CreateObject("HomePanel", homeCanvas);
+    home->AddComponent<CanvasGroup>()->alpha = 0;
+
+    eng->CreateObject("Fixer")->AddComponent<Ruvi::UI::SceneReadyFixer>();
+    Run(0.4);
+    EXPECT_TRUE(auth->activeSelf()) << "the clean-up waits first";
+    Run(0.2);
+    EXPECT_FALSE(auth->activeSelf());
+    EXPECT_FALSE(plain->activeSelf());
+    EXPECT_TRUE(loading->activeSelf());
+    EXPECT_TRUE(transition->activeSelf());
+    EXPECT_FALSE(otp->activeSelf());
+    EXPECT_TRUE(sceneBan->activeSelf());
+    EXPECT_FLOAT_EQ(home->GetComponent<CanvasGroup>()->alpha, 1);
+    EXPECT_TRUE(Logged("[SceneReadyFixer] Force-Hiding Persistent Canvas: PelmoAuth_Canvas"));
+    EXPECT_TRUE(Logged("[SceneReadyFixer] Force-Hiding Rogue Object: Otpverifypanel"));
+    EXPECT_TRUE(Logged("[SceneReadyFixer] Fix Complete."));
+    EXPECT_FALSE(eng->SceneLoadPending()) << "without a linked navigator nothing reloads home";
 }
 
 } // namespace

@@ -243,6 +243,7 @@ TEST_P(VerifyReply, ThatSignsNobodyInKeepsThePlayerHere) {
     if (c.text.empty()) {
         EXPECT_TRUE(Shown(CANVAS + "BanPanel"));
         EXPECT_EQ(eng->Find(CANVAS + "BanPanel/Message")->GetComponent<Text>()->text, LoginScreen::BAN_TEXT);
+        EXPECT_EQ(Status(), "") << "no stale line under the card";
     } else {
         EXPECT_EQ(Status(), c.text);
         EXPECT_TRUE(Shown(CANVAS + "Otpverifypanel"));
