@@ -3,6 +3,7 @@
 // status line under the card, and the sign-in screen that drives them.
 #include "engine/ui/ui.h"
 #include "scenes/board_art.h"
+#include "scenes/loading_overlay.h"
 #include "scenes/scenes.h"
 #include "scenes/signin_art.h"
 #include "scenes/widgets.h"
@@ -159,7 +160,9 @@ void BuildBlockCards(SceneObject* canvas, Ruvi::UI::LoginScreen& s) {
 void BuildAuth(Engine& e) {
     // The managers first: the screen looks for them when it starts.
     SceneObject* screenObject = e.CreateObject("LoginScreen");
-    screenObject->AddComponent<Ruvi::UI::SceneInitializer>();
+    screenObject->SetActive(false);
+    screenObject->AddComponent<Ruvi::UI::SceneInitializer>()->loadingManagerTemplate = MakeLoadingTemplate(e);
+    screenObject->SetActive(true);
     screenObject->SetActive(false);
     auto* screen = screenObject->AddComponent<Ruvi::UI::LoginScreen>();
 

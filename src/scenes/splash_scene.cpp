@@ -3,6 +3,7 @@
 #include "engine/core/platform.h"
 #include "engine/ui/ui.h"
 #include "scenes/board_art.h"
+#include "scenes/loading_overlay.h"
 #include "scenes/scenes.h"
 #include "scenes/signin_art.h"
 #include "scenes/widgets.h"
@@ -18,7 +19,9 @@ namespace {
 void BuildSplash(Engine& e) {
     // The managers first, so that the flow finds them when it starts.
     SceneObject* flow = e.CreateObject("SplashScreen");
-    flow->AddComponent<Ruvi::UI::SceneInitializer>();
+    flow->SetActive(false);
+    flow->AddComponent<Ruvi::UI::SceneInitializer>()->loadingManagerTemplate = MakeLoadingTemplate(e);
+    flow->SetActive(true);
 
     SceneObject* canvas = MakeCanvas(e, "Splash_Canvas");
     MakeImage(canvas, "Background", art::Backdrop(), Color::White())->gameObject().rectTransform()->Stretch();

@@ -9,6 +9,7 @@ engine::Ref<LoadingManager> LoadingManager::Instance;
 
 void LoadingManager::Awake() {
     engine::SceneObject& self = gameObject();
+    sceneListener = 0; // a copy's number belongs to its original
     self.SetParent(nullptr);
     if (engine::ClaimSingleInstance(this, Instance, true)) {
         sceneListener = self.engine().AddSceneLoadedListener([this](const std::string&) { Hide(); });

@@ -10,7 +10,7 @@
 
 namespace Ruvi::UI {
 
-class LoadingManager : public engine::Component {
+class LoadingManager : public engine::Cloneable<LoadingManager> {
 public:
     static engine::Ref<LoadingManager> Instance;
 
@@ -29,7 +29,7 @@ public:
     void BuildBasicOverlay();
 
 private:
-    int sceneListener = 0;
+    int sceneListener = 0; // not copied into a clone: each instance listens for itself
 };
 
 // The overlay calls of the screens: nothing happens without a live manager.

@@ -23,6 +23,14 @@ std::vector<LongLivedManager>& Extras() {
     return extras;
 }
 
+// Templates wait inactive in their scene; the copy wakes under the manager's own name.
+void Wake(engine::Engine& e, const engine::SceneObject* original, const char* name) {
+    if (engine::SceneObject* copy = e.Instantiate(original)) {
+        copy->name = name;
+        copy->SetActive(true);
+    }
+}
+
 void Created(const std::string& name) {
     engine::Log::Info(name + " created automatically by SceneInitializer");
 }
@@ -48,7 +56,7 @@ void SceneInitializer::Awake() {
     // The navigator.
     if (!NavigatorExists()) {
         if (uiManagerTemplate) {
-            e.Instantiate(uiManagerTemplate.get());
+            Wake(e, uiManagerTemplate.get(), "UIManager");
         } else if (CreateNavigator()) {
             Created("UIManager");
         }
@@ -57,7 +65,7 @@ void SceneInitializer::Awake() {
     // The loading overlay.
     if (!LoadingManager::Instance) {
         if (loadingManagerTemplate) {
-            e.Instantiate(loadingManagerTemplate.get());
+            Wake(e, loadingManagerTemplate.get(), "LoadingManager");
         } else {
             engine::SceneObject* o = e.CreateObject("LoadingManager");
             auto* manager = o->AddComponent<LoadingManager>();
@@ -69,7 +77,7 @@ void SceneInitializer::Awake() {
     // The REST client.
     if (!NetworkManager::Instance) {
         if (networkManagerTemplate) {
-            e.Instantiate(networkManagerTemplate.get());
+            Wake(e, networkManagerTemplate.get(), "NetworkManager");
         } else {
             e.CreateObject("NetworkManager")->AddComponent<NetworkManager>();
             Created("NetworkManager");

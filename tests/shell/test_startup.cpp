@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "lobby_fixture.h"
 #include "shell/loading_manager.h"
+#include "shell/scene_initializer.h"
 #include "shell/scene_ready_fixer.h"
 #include "shell/splash_screen.h"
 
@@ -96,7 +97,9 @@ class Startup : public ruvi_test::LobbyTest {};
 TEST_F(Startup, TheBootstrapMakesEachManagerOnceWithTheBasicOverlay) {
     server.Reply("GET", ".*", 503, "");
     StartBackend();
-    ASSERT_TRUE(eng->LoadSceneNow(scenes::SPLASH_SCENE));
+    // A scene with a bare bootstrap: no templates.
+    ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
+    eng->CreateObject("Bootstrap")->AddComponent<Ruvi::UI::SceneInitializer>();
     for (const char* name : {"LoadingManager", "NetworkManager", "SocketManager", "SoundManager"})
         EXPECT_TRUE(Logged(std::string(name) + " created automatically by SceneInitializer")) << name;
 
@@ -114,13 +117,35 @@ TEST_F(Startup, TheBootstrapMakesEachManagerOnceWithTheBasicOverlay) {
     EXPECT_EQ(LoadingManager::Instance->messageText->text, "Loading...");
     EXPECT_FLOAT_EQ(LoadingManager::Instance->messageText->fontSize, 36);
 
+    EXPECT_EQ(eng->Find("LoadingManager/LoadingCanvas/LoadingPanel/LoadingText", true),
+              LoadingManager::Instance->messageText->owner());
+
     // The sign-in scene's own bootstrap finds them all alive.
     const uint64_t mark = Log::LastSeq();
     ASSERT_TRUE(eng->LoadSceneNow("PelmoAuth"));
     EXPECT_FALSE(Log::Contains("created automatically by SceneInitializer", mark));
     int overlays = 0;
-    eng->VisitAll([&](SceneObject& o) { overlays += o.GetComponent<LoadingManager>() != nullptr; });
+    eng->VisitAll([&](SceneObject& o) {
+        overlays += o.activeInHierarchy() && o.GetComponent<LoadingManager>() != nullptr;
+    });
     EXPECT_EQ(overlays, 1);
+}
+
+TEST_F(Startup, TheSplashsOverlayIsACopyOfItsTemplateThatOutlivesTheScene) {
+    server.Reply("GET", ".*", 503, "");
+    StartBackend();
+    ASSERT_TRUE(eng->LoadSceneNow(scenes::SPLASH_SCENE));
+    ASSERT_TRUE(LoadingManager::Instance);
+    SceneObject& live = LoadingManager::Instance->gameObject();
+    EXPECT_EQ(live.name, "LoadingManager");
+    EXPECT_TRUE(live.IsPersistent());
+    ASSERT_TRUE(LoadingManager::Instance->loadingPanel);
+    EXPECT_TRUE(LoadingManager::Instance->loadingPanel->IsChildOf(&live)) << "the copy shows its own panel";
+    Ruvi::UI::ShowLoading("Verifying session...");
+    ASSERT_TRUE(eng->LoadSceneNow("PelmoAuth"));
+    ASSERT_TRUE(LoadingManager::Instance);
+    EXPECT_EQ(&LoadingManager::Instance->gameObject(), &live) << "the sign-in scene's copy gave way";
+    EXPECT_FALSE(Logged("LoadingManager created automatically"));
 }
 
 TEST_F(Startup, EveryScenesLoadHidesTheOverlayOfTheSceneBefore) {
