@@ -42,9 +42,9 @@ SceneObject* MakeLoadingTemplate(Engine& e) {
 
     Image* card =
         MakeImage(panel, "Card", RoundedBox(art::CARD, 0.2f, art::CARD_EDGE, 0.02f), Color::White());
-    card->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {840, 320});
+    card->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 0}, {840, 280});
     Image* spinner = MakeImage(&card->gameObject(), "Spinner", Spinner(), Color::White());
-    spinner->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 60}, {140, 140});
+    spinner->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 48}, {130, 130});
     auto* turn = spinner->gameObject().AddComponent<Animator>();
     AnimatorState spin;
     spin.name = "Spin";
@@ -56,7 +56,7 @@ SceneObject* MakeLoadingTemplate(Engine& e) {
     turn->defaultState = "Spin";
     Text* text = MakeText(&card->gameObject(), "LoadingText", "Loading...", 46, Color::White(),
                           TextAnchor::MiddleCenter, true);
-    text->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -85}, {780, 90});
+    text->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -72}, {780, 80});
 
     manager->loadingPanel = panel;
     manager->messageText = text;

@@ -27,9 +27,9 @@ void BuildSplash(Engine& e) {
     MakeImage(canvas, "Background", art::Backdrop(), Color::White())->gameObject().rectTransform()->Stretch();
 
     Image* halo = MakeImage(canvas, "Halo", art::Halo(art::GOLD), Color::White());
-    halo->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 250}, {860, 860});
+    halo->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 610}, {760, 760});
     Image* emblem = MakeImage(canvas, "Emblem", art::Emblem(), Color::White());
-    emblem->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 250}, {460, 460});
+    emblem->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 610}, {400, 400});
     auto* pulse = emblem->gameObject().AddComponent<Animator>();
     AnimatorState breathe;
     breathe.name = "Breathe";
@@ -40,13 +40,23 @@ void BuildSplash(Engine& e) {
     pulse->AddState(breathe);
     pulse->defaultState = "Breathe";
     Image* die = MakeImage(canvas, "Die", art::DieFace(6), Color::White());
-    die->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {205, 55}, {150, 150});
+    die->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {180, 440}, {130, 130});
 
-    Text* title = MakeText(canvas, "Title", "Ruvi", 200, art::GOLD, TextAnchor::MiddleCenter, true);
-    title->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -150}, {900, 240});
-    Text* tag = MakeText(canvas, "Tagline", "Roll. Race. Win.", 56, Color::White());
-    tag->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, -290}, {900, 80});
+    Text* title = MakeText(canvas, "Title", "Ruvi", 170, art::GOLD, TextAnchor::MiddleCenter, true);
+    title->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 315}, {900, 190});
+    Text* tag = MakeText(canvas, "Tagline", "Roll. Race. Win.", 50, Color::White());
+    tag->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {0, 195}, {900, 64});
 
+    // The four pawns waiting to start.
+    const PawnColour pawns[] = {PawnColour::Red, PawnColour::Green, PawnColour::Yellow, PawnColour::Blue};
+    for (int i = 0; i < 4; ++i) {
+        Image* pawn = MakeImage(canvas, "Pawn" + std::to_string(i), art::PawnBody(pawns[i]), Color::White());
+        pawn->preserveAspect = true;
+        pawn->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-270.0f + 180 * i, -360}, {120, 150});
+    }
+
+    // The loading card takes the middle of the screen while the checks run (the overlay is
+    // the same in every scene), so the name stays above it.
     Text* version = MakeText(canvas, "Version", "v" + Platform::Current().AppVersion(), 36, art::MUTED);
     version->gameObject().rectTransform()->SetAnchor({0.5f, 0}, {0, 90}, {600, 60});
 
