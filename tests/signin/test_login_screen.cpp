@@ -142,6 +142,17 @@ TEST_F(SignIn, TheUpdateButtonOpensTheLinkAndLaterShowsTheSignIn) {
     EXPECT_FALSE(Shown(CANVAS + "UpdatePanel"));
 }
 
+TEST_F(SignIn, MaintenanceOffersOnlyTheWayOut) {
+    Open(Config(R"("maintenance":{"enabled":true})"));
+    Run(0.2);
+    EXPECT_EQ(eng->Find(CANVAS + "MaintenancePanel/Message")->GetComponent<Text>()->text,
+              "We're improving Ruvi. Please come back soon.")
+        << "without a message the card keeps its own";
+    ASSERT_TRUE(Tap(CANVAS + "MaintenancePanel/ExitButton"));
+    EXPECT_TRUE(platform->QuitRequested());
+    EXPECT_TRUE(Logged("Exiting Application..."));
+}
+
 TEST_F(SignIn, ALinkOutsideTheAllowedSchemesIsNotOpened) {
     Open(Config(R"("forceUpdate":{"enabled":true,"minVersion":"1.2","updateUrl":"file:///etc/passwd"})"));
     Run(0.2);
