@@ -1,0 +1,30 @@
+// The long-lived managers of the layers above the shell, made by the scene bootstrap in
+// whichever scene opens first, and the place where the lobby's navigator is linked in.
+#include "match_screen/sound_manager.h"
+#include "online/socket_manager.h"
+#include "shell/lobby_scenes.h"
+#include "shell/scene_initializer.h"
+
+namespace scenes {
+
+namespace {
+
+// The lobby's navigator takes over the start-up flow's scene changes here:
+// Ruvi::UI::ConnectNavigator({exists, create, loadHome, loadLogin, showHome}). Until it does,
+// the start-up flow and the sign-in screen load "PelmoHome" and "PelmoAuth" directly.
+void ConnectLobbyNavigator() {}
+
+} // namespace
+
+void InstallLobbyManagers() {
+    ConnectLobbyNavigator();
+    Ruvi::UI::AddLongLivedManager(
+        SocketManager::OBJECT_NAME, [] { return SocketManager::Instance() != nullptr; },
+        [] {
+            if (auto* e = engine::Engine::Current()) online::EnsureSocketManager(*e);
+        });
+    Ruvi::UI::AddLongLivedManager(
+        "SoundManager", [] { return bool(SoundManager::instance); }, [] { SoundManager::Instance(); });
+}
+
+} // namespace scenes
