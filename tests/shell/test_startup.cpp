@@ -2,6 +2,9 @@
 // scripted backend on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "backend/api_definitions.h"
 #include "backend/network_manager.h"
 #include "case_name.h"
@@ -60,6 +63,16 @@ TEST_P(SplashFlow, OpensSignInOrHomeAndKeepsOnlyAnAcceptedToken) {
     EXPECT_TRUE(LoadingManager::Instance->loadingPanel->activeSelf());
 
     const bool silent = c.profileStatus == 0;
+    // The request travels on the real clock and the splash's patience runs on the game clock:
+    // a frame at a time, each given a moment of real time, until the silent backend has it.
+    if (silent && c.profileAsked) {
+        for (int frame = 0; frame < 120 && Requests(APIDefinitions::GET_PROFILE) == 0; ++frame) {
+            eng->Step(1.0 / 60);
+            const auto moment = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            while (Requests(APIDefinitions::GET_PROFILE) == 0 && std::chrono::steady_clock::now() < moment)
+                std::this_thread::yield();
+        }
+    }
     ASSERT_TRUE(StepUntil([&] { return eng->ActiveSceneName() != scenes::SPLASH_SCENE; }, 7, !silent));
     server.gate.Open();
     EXPECT_EQ(eng->ActiveSceneName(), c.target);
