@@ -211,6 +211,8 @@ void BuildHomePanel(SceneObject* canvas) {
     popup->rectTransform()->Stretch();
     auto* dim = popup->AddComponent<Image>();
     dim->color = Color(0, 0, 0, 0.55f);
+    // Taps go through to the tiles: each one keeps the popup up for another two seconds.
+    dim->raycastTarget = false;
     Image* card = Picture(popup, "Card", art::Card(art::CARD, art::GOLD), {0.5f, 0.5f}, {0, 0}, {760, 360});
     home->upcomingSoonText = Label(&card->gameObject(), "Text", "", 52, WHITE, {0.5f, 0.5f}, {0, 0},
                                    {700, 300}, TextAnchor::MiddleCenter, true);
