@@ -123,6 +123,22 @@ public:
         eng->Tap(o->rectTransform()->WorldRect().Center());
         eng->Tick();
     }
+    void Tap(engine::SceneObject* o) {
+        ASSERT_NE(o, nullptr);
+        ASSERT_TRUE(o->activeInHierarchy()) << o->Path();
+        eng->Tap(o->rectTransform()->WorldRect().Center());
+        eng->Tick();
+    }
+    // Moves the virtual clock in tenths of a second, giving the network a moment between
+    // steps, until `done` holds or `seconds` of virtual time have passed.
+    bool StepUntil(const std::function<bool()>& done, double seconds) {
+        for (double t = 0; t < seconds; t += 0.1) {
+            if (done()) return true;
+            eng->Step(0.1);
+            ruvi_test::PumpUntil(*eng, done, 0.02);
+        }
+        return done();
+    }
     // Every frame the game server received that starts with `event`.
     std::vector<std::string> FramesOf(const std::string& event) const {
         std::vector<std::string> out;
