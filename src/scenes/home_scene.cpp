@@ -1,8 +1,6 @@
 // "PelmoHome": the lobby's panels on one canvas, each a direct child of it, found by the
 // navigator by name: the home screen, the slot list, the matchmaking wait and the match
-// confirmation, plus the loading overlay on a canvas of its own. The scene makes sure the
-// services the lobby talks through exist.
-#include "backend/network_manager.h"
+// confirmation, plus the loading overlay on a canvas of its own.
 #include "engine/core/canvas_group.h"
 #include "engine/ui/ui.h"
 #include "lobby/home_screen.h"
@@ -11,7 +9,6 @@
 #include "lobby/slot_item.h"
 #include "lobby/slot_screen.h"
 #include "match/game_manager.h"
-#include "online/socket_manager.h"
 #include "scenes/board_art.h"
 #include "scenes/lobby_art.h"
 #include "scenes/scenes.h"
@@ -250,8 +247,8 @@ SceneObject* BuildSlotRow(SceneObject* parent) {
           true);
     item->poolPrizeText = Label(row, "PoolPrize", "", 46, art::GOLD, {0, 0}, {290, 58}, {190, 56},
                                 TextAnchor::MiddleLeft, true);
-    Picture(row, "People", la::People(), {0, 0}, {415, 70}, {44, 44});
-    item->playerCountText = Label(row, "PlayerCount", "", 30, WHITE, {0, 0}, {600, 70}, {320, 44});
+    Picture(row, "People", la::People(), {0, 0}, {450, 70}, {44, 44});
+    item->playerCountText = Label(row, "PlayerCount", "", 30, WHITE, {0, 0}, {590, 70}, {220, 44});
     Button* join = FaceButton(row, "JoinButton", "JOIN NOW", Ruvi::UI::SlotItem::JOIN_COLOR, WHITE, {1, 0.5f},
                               {-150, 0}, {260, 110}, 38);
     item->joinButton = join;
@@ -372,7 +369,7 @@ void BuildConfirmationPanel(SceneObject* canvas) {
 
 SceneObject* BuildLoadingOverlay(Engine& e) {
     SceneObject* canvas = MakeCanvas(e, "OverlayCanvas", 50);
-    SceneObject* overlay = MakeRectObject(canvas, "LoadingOverlay");
+    SceneObject* overlay = MakeRectObject(canvas, "HomeLoadingOverlay");
     overlay->rectTransform()->Stretch();
     auto* dim = overlay->AddComponent<Image>();
     dim->color = Color(0, 0, 0, 0.45f);
@@ -384,16 +381,11 @@ SceneObject* BuildLoadingOverlay(Engine& e) {
     return overlay;
 }
 
-void EnsureServices(Engine& e) {
-    if (!NetworkManager::Instance) e.CreateObject("NetworkManager")->AddComponent<NetworkManager>();
-    online::EnsureSocketManager(e);
-    if (!UIManager::Instance) e.CreateObject("UIManager")->AddComponent<UIManager>();
-}
-
 void BuildHome(Engine& e) {
-    EnsureServices(e);
+    // The screens change through the navigator; the backend client and the game-server link
+    // are the app's (its start-up makes them), and a screen without them only logs.
+    if (!UIManager::Instance) e.CreateObject("UIManager")->AddComponent<UIManager>();
     SceneObject* canvas = MakeCanvas(e, "HomeCanvas");
-    MakeImage(canvas, "Backdrop", art::Backdrop(), WHITE)->gameObject().rectTransform()->Stretch();
     BuildHomePanel(canvas);
     BuildSlotPanel(canvas);
     BuildPlayerFindingPanel(canvas);

@@ -328,3 +328,18 @@ SceneObject* UIManager::FindByComponent(const std::string& typeName) {
 }
 
 } // namespace Ruvi::UI
+
+namespace Ruvi::UI {
+
+engine::Ref<ScenePanelManager> ScenePanelManager::Instance;
+
+void ScenePanelManager::Start() {
+    Instance = this;
+    Log::Info("[ScenePanelManager] Initialized in scene: " + gameObject().engine().ActiveSceneName());
+}
+
+void ScenePanelManager::OnDestroy() {
+    if (Instance.get() == this) Instance.reset();
+}
+
+} // namespace Ruvi::UI

@@ -86,3 +86,20 @@ private:
 };
 
 } // namespace Ruvi::UI
+
+namespace Ruvi::UI {
+
+// A scene's own holder of panel references; the latest one started is the instance.
+class ScenePanelManager : public engine::Component {
+public:
+    static engine::Ref<ScenePanelManager> Instance;
+    engine::Ref<engine::SceneObject> homePanel, walletPanel, profilePanel, referPanel, loadingPanel,
+        slotPanel, playerFindingPanel, gameHistoryPanel, transactionHistoryPanel, helpSupportPanel,
+        editProfilePanel, addMoneyPanel, withdrawalPanel;
+
+    const char* TypeName() const override { return "ScenePanelManager"; }
+    void Start() override;
+    void OnDestroy() override;
+};
+
+} // namespace Ruvi::UI

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "backend/network_manager.h"
 #include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
@@ -82,6 +83,7 @@ public:
     // The scene, and one frame so that its screens have started.
     void LoadHome() {
         UseBackend(http.Url());
+        if (!NetworkManager::Instance) eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
         ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
         ui = Ruvi::UI::UIManager::Instance.get();
         ASSERT_NE(ui, nullptr);
@@ -93,7 +95,7 @@ public:
             int profiles = 0;
             for (const auto& r : http.Seen())
                 profiles += r.path == "/api/v1/member/getprofile";
-            return profiles >= 2 && !Active("OverlayCanvas/LoadingOverlay");
+            return profiles >= 2 && !Active("OverlayCanvas/HomeLoadingOverlay");
         }));
         eng->StepFrames(2);
     }

@@ -58,7 +58,7 @@ TEST_P(HomeProfile, TheReplyReachesTheLabelsAndStoredSettingsOrTheFailurePath) {
         EXPECT_EQ(Prefs::GetString("PlayerName", "<none>"), c.storedName);
     else
         EXPECT_FALSE(Prefs::HasKey("PlayerName"));
-    EXPECT_FALSE(Active("OverlayCanvas/LoadingOverlay")) << "the overlay goes whatever the reply";
+    EXPECT_FALSE(Active("OverlayCanvas/HomeLoadingOverlay")) << "the overlay goes whatever the reply";
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, HomeProfile, ::testing::ValuesIn(PROFILE_CASES), CaseName());

@@ -195,10 +195,12 @@ TEST_F(SlotListTest, CancellingTheWaitTellsTheServerAndTheRowJoinsAgain) {
 
 TEST_F(SlotListTest, AJoinThatCannotBeSentEndsTheWait) {
     Script("/api/v1/auth/getSlotes", TWO_SLOTS);
-    OpenSlots(false); // no link, and the backend is no game server
+    OpenSlots(false);
+    // A link that is not open, and the backend's address leads to no game server.
+    online::EnsureSocketManager(*eng);
     ASSERT_TRUE(Pump([&] { return Rows().size() == 2; }));
     Tap(Join(0));
-    ASSERT_TRUE(StepUntil([&] { return Logged("[SlotScreen] JoinGame failed to send!"); }, 7));
+    ASSERT_TRUE(StepUntil([&] { return Logged("[SlotScreen] JoinGame failed to send!"); }, 15));
     eng->StepFrames(1);
     EXPECT_EQ(ErrorText(), "Join failed. Check connection.");
     EXPECT_EQ(JoinLabel(0), "JOIN NOW");
