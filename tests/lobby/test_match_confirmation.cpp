@@ -1,6 +1,7 @@
 #include "lobby/match_confirmation_screen.h"
 
 #include "lobby_fixture.h"
+#include "match/game_manager.h"
 
 using namespace lobby_test;
 using Ruvi::UI::MatchConfirmationScreen;
@@ -109,6 +110,35 @@ TEST_F(ConfirmationTest, SeatsThatPickTheirDiceAreNamedBeforeAnyonePays) {
     eng->Tick();
     EXPECT_EQ(TextOf(std::string(CONFIRM) + "/DiceNotice"), "<color=#FFA500><b>PICKS DICE</b></color>  You");
     EXPECT_FALSE(Active(std::string(CONFIRM) + "/Card/OpponentPicksDice"));
+}
+
+TEST_F(ConfirmationTest, WhenEveryoneAcceptedTheServersStartOpensTheOnlineBoard) {
+    OpenRound();
+    Deliver(R"({"event":"player-id","id":"me"})");
+    Tap(ACCEPT);
+    ASSERT_TRUE(Pump([&] { return !FramesOf("confirm-match").empty(); }));
+    auto seat = [](const std::string& socket, const std::string& user, const std::string& name) {
+        engine::Json pawns = engine::Json::array();
+        for (int i = 0; i < 4; ++i)
+            pawns.push_back({{"position", 1}, {"killingValue", 0}, {"lives", 3}});
+        return engine::Json{
+            {"userId", user}, {"socketId", socket}, {"userName", name}, {"score", 0}, {"pawns", pawns}};
+    };
+    const engine::Json start = {
+        {"event", "game-start"},
+        {"roomId", "R7"},
+        {"socketID", {"me", "them"}},
+        {"playerData", {{"player-1", seat("me", "u-a", "Asha")}, {"player-2", seat("them", "u-b", "Bilal")}}},
+        {"players", 2},
+        {"gameMode", "classic"},
+        {"prizePool", 90},
+        {"distributedPrizes", {60, 30}}};
+    ws.Send(start.dump());
+    ASSERT_TRUE(Pump([&] { return eng->ActiveSceneName() == "OnlineGameScene"; }));
+    ASSERT_TRUE(StepUntil([&] { return GameManager::gm && GameManager::gm->hasStarted; }, 10));
+    EXPECT_TRUE(GameManager::onlineMultiPlay);
+    EXPECT_FALSE(GameManager::playingWithBots);
+    EXPECT_TRUE(FramesOf("cancel-match").empty());
 }
 
 } // namespace
