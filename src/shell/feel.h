@@ -12,7 +12,8 @@
 
 namespace Ruvi::UI {
 
-class ButtonFeedback : public engine::Component {
+// Copied with its button when a row is made from a template, so every row feels the same.
+class ButtonFeedback : public engine::Cloneable<ButtonFeedback> {
 public:
     const char* TypeName() const override { return "ButtonFeedback"; }
 

@@ -3,6 +3,7 @@
 #include "case_name.h"
 #include "lobby/slot_item.h"
 #include "lobby_fixture.h"
+#include "shell/feel.h"
 
 using engine::Prefs;
 using namespace lobby_test;
@@ -63,6 +64,8 @@ TEST_F(SlotListTest, RowsShowFeesToTheCentCountsAndWhoPicksDice) {
     EXPECT_FALSE(Active(std::string(SLOTS) + "/LoadingIndicator"));
     const auto seen = http.Seen();
     EXPECT_EQ(seen.back().body, R"({"gameMode":"LudoTimer"})");
+    EXPECT_NE(Join(1)->GetComponent<Ruvi::UI::ButtonFeedback>(), nullptr) << "rows press like every button";
+    EXPECT_FALSE(Logged("cannot be copied"));
 }
 
 struct BadListCase {
