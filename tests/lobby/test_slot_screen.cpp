@@ -196,6 +196,23 @@ TEST_F(SlotListTest, CancellingTheWaitTellsTheServerAndTheRowJoinsAgain) {
     EXPECT_TRUE(SlotScreen::activeWaitingSlotId.empty());
 }
 
+TEST_F(SlotListTest, ARunningMatchIsOfferedOnItsRowAndRejoiningKeepsItsFeeForTheResult) {
+    Script("/api/v1/auth/getSlotes", TWO_SLOTS);
+    OpenSlots(true);
+    ASSERT_TRUE(Pump([&] { return Rows().size() == 2; }));
+    Prefs::SetFloat("selectedEntryFee", 10.5f); // from an earlier match
+    Deliver(R"({"event":"rejoin-available","slotId":"s2","gameMode":"LudoTimer"})");
+    EXPECT_EQ(JoinLabel(1), "REJOIN");
+    EXPECT_EQ(Join(1)->GetComponent<engine::Image>()->color, SlotItem::REJOIN_COLOR);
+    EXPECT_EQ(RowText(1, "PlayerCount"), "<color=#FFA500>Active Game Found!</color>");
+    EXPECT_EQ(JoinLabel(0), "JOIN NOW");
+    Tap(Join(1));
+    ASSERT_TRUE(Pump([&] { return !FramesOf("rejoin-game").empty(); }));
+    EXPECT_TRUE(FramesOf("join-game").empty());
+    EXPECT_EQ(Prefs::GetString("selectedSlotId"), "s2");
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("selectedEntryFee"), 50);
+}
+
 TEST_F(SlotListTest, AJoinThatCannotBeSentEndsTheWait) {
     Script("/api/v1/auth/getSlotes", TWO_SLOTS);
     OpenSlots(false);
