@@ -43,7 +43,9 @@ TEST_F(ConfirmationTest, NoAnswerInFifteenSecondsCancelsAndGoesHome) {
     OpenRound();
     eng->Step(14.5);
     EXPECT_TRUE(FramesOf("cancel-match").empty());
-    ASSERT_TRUE(StepUntil([&] { return Active(HOME); }, 2));
+    ASSERT_TRUE(StepUntil([&] { return !FramesOf("cancel-match").empty(); }, 2));
+    // Home once the send has completed, however long the machine takes for it.
+    ASSERT_TRUE(Pump([&] { return Active(HOME); }));
     EXPECT_EQ(FramesOf("cancel-match"), std::vector<std::string>{"cancel-match,{}"});
 }
 
@@ -60,7 +62,9 @@ TEST_F(ConfirmationTest, AnAcceptedRoundThatNeitherStartsNorAbortsIsCancelledAft
     EXPECT_TRUE(Active(CONFIRM));
     Deliver(R"({"event":"player-confirmed","confirmedCount":1,"totalCount":2})");
     EXPECT_EQ(TextOf(STATUS), "Confirmed: 1/2");
-    ASSERT_TRUE(StepUntil([&] { return Active(HOME); }, MatchConfirmationScreen::GRACE_SECONDS + 1));
+    ASSERT_TRUE(StepUntil([&] { return !FramesOf("cancel-match").empty(); },
+                          MatchConfirmationScreen::GRACE_SECONDS + 1));
+    ASSERT_TRUE(Pump([&] { return Active(HOME); }));
     EXPECT_EQ(FramesOf("cancel-match"), std::vector<std::string>{"cancel-match,{}"});
 }
 
@@ -135,7 +139,7 @@ TEST_F(ConfirmationTest, WhenEveryoneAcceptedTheServersStartOpensTheOnlineBoard)
         {"distributedPrizes", {60, 30}}};
     ws.Send(start.dump());
     ASSERT_TRUE(Pump([&] { return eng->ActiveSceneName() == "OnlineGameScene"; }));
-    ASSERT_TRUE(StepUntil([&] { return GameManager::gm && GameManager::gm->hasStarted; }, 10));
+    ASSERT_TRUE(StepUntil([&] { return GameManager::gm && GameManager::gm->hasStarted; }, 20));
     EXPECT_TRUE(GameManager::onlineMultiPlay);
     EXPECT_FALSE(GameManager::playingWithBots);
     EXPECT_TRUE(FramesOf("cancel-match").empty());

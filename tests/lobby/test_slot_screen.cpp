@@ -104,7 +104,8 @@ TEST_P(SlotListBadReply, CountsDownFromFiveAndFetchesAgainForAsLongAsItFails) {
     ASSERT_TRUE(Pump([&] { return SlotRequests() == before + 1; }));
     // Now the backend answers: the list shows and the error goes.
     Script("/api/v1/auth/getSlotes", TWO_SLOTS);
-    ASSERT_TRUE(StepUntil([&] { return Rows().size() == 2; }, 7));
+    ASSERT_TRUE(StepUntil([&] { return SlotRequests() == before + 2; }, 7));
+    ASSERT_TRUE(Pump([&] { return Rows().size() == 2; }));
     EXPECT_FALSE(Active(std::string(SLOTS) + "/ErrorText"));
 }
 
