@@ -81,24 +81,29 @@ void HomeScreen::OnHomeNavClicked() {
 }
 
 void HomeScreen::OnReferNavClicked() {
-    UIManager* ui = UIManager::Instance.get();
-    if (!ui) return;
-    ui->ShowRefer();
-    UpdateNavIndicators("refer");
+    NavigateTo(&UIManager::ShowRefer, "refer", "Refer & Earn");
 }
 
 void HomeScreen::OnWalletNavClicked() {
-    UIManager* ui = UIManager::Instance.get();
-    if (!ui) return;
-    ui->ShowWallet();
-    UpdateNavIndicators("wallet");
+    NavigateTo(&UIManager::ShowWallet, "wallet", "Wallet");
 }
 
 void HomeScreen::OnAccountNavClicked() {
+    NavigateTo(&UIManager::ShowProfile, "account", "Account");
+}
+
+// A screen this build of the scene does not hold leaves the player where they were; the popup
+// says so instead of a tap that seems to do nothing.
+void HomeScreen::NavigateTo(void (UIManager::*show)(), const std::string& nav, const std::string& title) {
     UIManager* ui = UIManager::Instance.get();
     if (!ui) return;
-    ui->ShowProfile();
-    UpdateNavIndicators("account");
+    engine::SceneObject* before = ui->GetCurrentPanel();
+    (ui->*show)();
+    if (ui->GetCurrentPanel() == before && before == &gameObject()) {
+        ShowUpcomingSoon(title);
+        return;
+    }
+    UpdateNavIndicators(nav);
 }
 
 void HomeScreen::UpdateNavIndicators(const std::string& activeNav) {

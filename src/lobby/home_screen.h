@@ -11,6 +11,8 @@
 
 namespace Ruvi::UI {
 
+class UIManager;
+
 class HomeScreen : public engine::Component {
 public:
     const char* TypeName() const override { return "HomeScreen"; }
@@ -48,6 +50,7 @@ public:
 
 private:
     void BindButtons();
+    void NavigateTo(void (UIManager::*show)(), const std::string& nav, const std::string& title);
     void HandleProfile(const std::string& reply);
     void UpdateOnlineText();
     engine::Routine StatsLoop();

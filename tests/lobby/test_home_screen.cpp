@@ -202,6 +202,9 @@ TEST_F(HomeProfile, TheGameTileOpensTheSlotListAndAMissingScreenKeepsHome) {
     Tap(std::string(HOME) + "/BottomNav/WalletNavButton");
     EXPECT_TRUE(Active(HOME)) << "no wallet panel in this scene: the screen stays";
     EXPECT_TRUE(Logged("[UIManager] SwitchToPanel failed: Requested panel is NULL!"));
+    EXPECT_EQ(TextOf(std::string(HOME) + "/UpcomingSoonPopup/Card/Text"), "Wallet\nUpcoming Soon!");
+    EXPECT_TRUE(Active(std::string(HOME) + "/BottomNav/HomeNavButton/ActiveIndicator"));
+    EXPECT_FALSE(Active(std::string(HOME) + "/BottomNav/WalletNavButton/ActiveIndicator"));
     Tap(std::string(HOME) + "/PlayNowButton");
     EXPECT_TRUE(Logged("Selecting slot for game: LudoTimer"));
     EXPECT_TRUE(Active(SLOTS));
