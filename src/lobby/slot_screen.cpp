@@ -6,6 +6,7 @@
 #include "backend/network_manager.h"
 #include "engine/io/log.h"
 #include "engine/io/prefs.h"
+#include "lobby/drag_scroll.h"
 #include "lobby/lobby_text.h"
 #include "lobby/match_confirmation_screen.h"
 #include "lobby/slot_item.h"
@@ -81,6 +82,7 @@ void SlotScreen::Start() {
 void SlotScreen::SetGameType(const std::string& gameType) {
     currentGameType = gameType;
     if (gameTitleText) gameTitleText->text = gameType + " - Select Slot";
+    if (auto* scroll = gameObject().GetComponentInChildren<DragScroll>(true)) scroll->ScrollToTop();
     if (IsCacheValid(gameType)) {
         Log::Info("[SlotScreen] Cache HIT for '" + gameType + "' — showing cached slots instantly");
         ShowCachedSlots();

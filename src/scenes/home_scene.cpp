@@ -3,6 +3,7 @@
 // confirmation, plus the loading overlay on a canvas of its own.
 #include "engine/core/canvas_group.h"
 #include "engine/ui/ui.h"
+#include "lobby/drag_scroll.h"
 #include "lobby/home_screen.h"
 #include "lobby/match_confirmation_screen.h"
 #include "lobby/player_finding_screen.h"
@@ -265,9 +266,16 @@ void BuildSlotPanel(SceneObject* canvas) {
     auto* screen = panel->AddComponent<Ruvi::UI::SlotScreen>();
     Button* back = nullptr;
     Text* title = nullptr;
-    TitleBar(panel, "Select Slot", back, title);
+    SceneObject* bar = TitleBar(panel, "Select Slot", back, title);
     screen->backButton = back;
     screen->gameTitleText = title;
+
+    // The window the list scrolls in: it takes the drags that start between the buttons.
+    SceneObject* window = MakeRectObject(panel, "SlotsViewport");
+    window->rectTransform()->Stretch(0, 0, 0, 250);
+    auto* catcher = window->AddComponent<Image>();
+    catcher->color = Color(1, 1, 1, 0);
+    auto* scroll = window->AddComponent<Ruvi::UI::DragScroll>();
 
     SceneObject* list = MakeRectObject(panel, "SlotsContainer");
     auto* rt = list->rectTransform();
@@ -276,11 +284,13 @@ void BuildSlotPanel(SceneObject* canvas) {
     rt->pivot = {0.5f, 1};
     rt->anchoredPosition = {0, -250};
     rt->sizeDelta = {980, 1640};
+    list->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     auto* group = list->AddComponent<VerticalLayoutGroup>();
     group->spacing = 26;
     group->childControlWidth = true;
     group->childControlHeight = true;
     screen->slotsContainer = list;
+    scroll->content = rt;
 
     SceneObject* templ = BuildSlotRow(panel);
     templ->SetActive(false);
@@ -294,6 +304,9 @@ void BuildSlotPanel(SceneObject* canvas) {
                         TextAnchor::MiddleCenter, true);
     error->gameObject().SetActive(false);
     screen->errorText = error;
+    // Over the rows that scroll under it, and taking the taps that land on it.
+    bar->SetAsLastSibling();
+    bar->GetComponent<Image>()->raycastTarget = true;
 }
 
 // ---- matchmaking wait

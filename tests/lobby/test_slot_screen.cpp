@@ -214,6 +214,39 @@ TEST_F(SlotListTest, ARunningMatchIsOfferedOnItsRowAndRejoiningKeepsItsFeeForThe
     EXPECT_FLOAT_EQ(Prefs::GetFloat("selectedEntryFee"), 50);
 }
 
+TEST_F(SlotListTest, ALongListFollowsTheDragAndStopsAtItsEnds) {
+    engine::Json slots = engine::Json::array();
+    for (int i = 0; i < 30; ++i)
+        slots.push_back({{"_id", "s" + std::to_string(i)},
+                         {"text", "T" + std::to_string(i)},
+                         {"entryFee", 1},
+                         {"player", 2}});
+    Script("/api/v1/auth/getSlotes", engine::Json{{"slotes", slots}}.dump());
+    OpenSlots();
+    ASSERT_TRUE(Pump([&] { return Rows().size() == 30; }));
+    eng->StepFrames(2);
+    auto* list = Obj(std::string(SLOTS) + "/SlotsContainer")->rectTransform();
+    const float top = list->anchoredPosition.y;
+    auto drag = [&](float fromY, float toY) {
+        eng->QueuePointer({engine::PointerAction::Down, 0, {540, fromY}});
+        eng->QueuePointer({engine::PointerAction::Up, 0, {540, toY}});
+        eng->StepFrames(2);
+    };
+    // Between the rows' buttons, on the left of a card.
+    drag(900, 1500);
+    EXPECT_FLOAT_EQ(list->anchoredPosition.y, top + 600);
+    drag(1500, 300); // a pull down longer than the way back stops at the top
+    EXPECT_FLOAT_EQ(list->anchoredPosition.y, top);
+    for (int i = 0; i < 20; ++i)
+        drag(300, 1700);
+    const float bottom = list->anchoredPosition.y;
+    EXPECT_GT(bottom, top + 4000);
+    const float lastRowBottom = Rows().back()->rectTransform()->WorldRect().y;
+    EXPECT_GE(lastRowBottom, 0) << "the last row is on the screen";
+    drag(300, 1700);
+    EXPECT_FLOAT_EQ(list->anchoredPosition.y, bottom);
+}
+
 TEST_F(SlotListTest, AJoinThatCannotBeSentEndsTheWait) {
     Script("/api/v1/auth/getSlotes", TWO_SLOTS);
     OpenSlots(false);
