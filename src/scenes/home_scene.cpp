@@ -317,7 +317,10 @@ void BuildPlayerFindingPanel(SceneObject* canvas) {
     Button* back = nullptr;
     Text* title = nullptr;
     TitleBar(panel, "Finding a Player", back, title);
+    // No way back but the cancel button: the title takes the middle.
     back->gameObject().SetActive(false);
+    title->alignment = TextAnchor::MiddleCenter;
+    title->gameObject().rectTransform()->anchoredPosition = {0, 20};
     screen->gameInfoText = Label(panel, "GameInfo", "", 40, SOFT, {0.5f, 1}, {0, -330}, {980, 60},
                                  TextAnchor::MiddleCenter, true);
     Picture(panel, "TimerTrack", art::Ring(Color(1, 1, 1, 0.15f), 0.1f), {0.5f, 0.5f}, {0, 220}, {460, 460});
