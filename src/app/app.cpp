@@ -8,6 +8,7 @@
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
 #include "online/dice_record.h"
+#include "scenes/scenes.h"
 
 #include <charconv>
 #include <cstdio>
@@ -26,14 +27,14 @@ const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
                         time; without it the window runs on the real clock and step and
                         wait answer once that much real time has passed
   --size WxH            window size in pixels, portrait (default 540x960)
-  --scene NAME          the scene to open first
+  --scene NAME          the scene to open first (default: the splash, then sign-in or home)
   --seed N              deterministic random numbers (tests, replays)
   --data-dir DIR        where stored settings and the log file live
   --frames N            headless without --automation: frames to run (default 60)
   --help                this text
 
-Board flags (a match without the lobby; the default is the player against three bots):
-  --players 2|3|4  --bots | --no-bots  --offline  --advanced-dice SEATS (e.g. 0,2)
+Board flags (a match without the lobby; --board alone is the player against three bots):
+  --board  --players 2|3|4  --bots | --no-bots  --offline  --advanced-dice SEATS (e.g. 0,2)
   --pool AMOUNT  --name NAME
   --mode MODE      classic, onetoken (one pawn a seat), mania (a fixed queue of dice, ends
                    by score; turbo and quick are other names for it) or timer (ends when the
@@ -169,6 +170,7 @@ int RunApp(int argc, char** argv) {
     engine::Settings::Install(settings.value());
     engine::OpenDataDirectory(settings.value());
     ApplyMatchFlags(match);
+    if (opts.scene.empty() && match.given) opts.scene = scenes::BOARD_SCENE;
     return RunFrontEnd(opts, settings.value());
 }
 

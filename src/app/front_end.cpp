@@ -2,7 +2,6 @@
 
 #include "app/automation.h"
 #include "app/automation_input.h"
-#include "backend/network_manager.h"
 #include "engine/backends/window.h"
 #include "engine/core/audio.h"
 #include "engine/core/engine.h"
@@ -153,8 +152,6 @@ int RunFrontEnd(const AppOptions& opts, const engine::Settings& settings) {
             names += (names.empty() ? "" : ", ") + n;
         return UsageError("--scene wants one of " + names + ", not '" + first + "'");
     }
-    // The backend client the lobby's screens call, there before the first scene asks for it.
-    if (!NetworkManager::Instance) eng.CreateObject("NetworkManager")->AddComponent<NetworkManager>();
     eng.LoadSceneNow(first);
     online::EnsureSocketManager(eng);
 

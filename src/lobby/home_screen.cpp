@@ -11,6 +11,7 @@
 #include "engine/net/http.h"
 #include "lobby/lobby_text.h"
 #include "online/socket_manager.h"
+#include "shell/loading_manager.h"
 #include "shell/ui_manager.h"
 
 using engine::Log;
@@ -24,11 +25,14 @@ void Bind(const engine::Ref<engine::Button>& button, std::function<void()> actio
     if (button) button->onClick.AddListener(std::move(action));
 }
 
+// The app's overlay when it has one, else the navigator's own panel of this scene.
 void ShowOverlay() {
+    if (ShowLoading("Fetching Info...")) return;
     if (UIManager* ui = UIManager::Instance.get()) ui->ShowLoading("Fetching Info...");
 }
 
 void HideOverlay() {
+    HideLoading();
     if (UIManager* ui = UIManager::Instance.get()) ui->HideLoading();
 }
 
