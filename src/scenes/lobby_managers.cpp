@@ -4,15 +4,32 @@
 #include "online/socket_manager.h"
 #include "shell/lobby_scenes.h"
 #include "shell/scene_initializer.h"
+#include "shell/ui_manager.h"
 
 namespace scenes {
 
 namespace {
 
-// The lobby's navigator takes over the start-up flow's scene changes here:
-// Ruvi::UI::ConnectNavigator({exists, create, loadHome, loadLogin, showHome}). Until it does,
-// the start-up flow and the sign-in screen load "PelmoHome" and "PelmoAuth" directly.
-void ConnectLobbyNavigator() {}
+// The lobby's navigator takes over the start-up flow's scene changes here.
+void ConnectLobbyNavigator() {
+    using Ruvi::UI::UIManager;
+    Ruvi::UI::ConnectNavigator({
+        [] { return static_cast<bool>(UIManager::Instance); },
+        [] {
+            auto* e = engine::Engine::Current();
+            if (e && !UIManager::Instance) e->CreateObject("UIManager")->AddComponent<UIManager>();
+        },
+        [] {
+            if (UIManager* ui = UIManager::Instance.get()) ui->LoadHomeScene();
+        },
+        [] {
+            if (UIManager* ui = UIManager::Instance.get()) ui->LoadLoginScene();
+        },
+        [] {
+            if (UIManager* ui = UIManager::Instance.get()) ui->ShowHome();
+        },
+    });
+}
 
 } // namespace
 

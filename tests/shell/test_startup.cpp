@@ -11,6 +11,7 @@
 #include "engine/core/canvas_group.h"
 #include "engine/ui/ui.h"
 #include "lobby_fixture.h"
+#include "match_screen/sound_manager.h"
 #include "shell/loading_manager.h"
 #include "shell/scene_initializer.h"
 #include "shell/scene_ready_fixer.h"
@@ -22,6 +23,12 @@ using Ruvi::UI::LoadingManager;
 namespace {
 
 const std::string TOKEN = "stored-session-token-7f3a";
+
+// A home scene with nothing on it: these tests count the start-up's own requests and objects,
+// and the real home screen (tested with the lobby) would add its own.
+void UseBareHome(engine::Engine& e) {
+    e.RegisterScene("PelmoHome", [](engine::Engine&) {});
+}
 
 std::string Config(const std::string& inner) {
     return R"({"success":true,"config":{)" + inner + "}}";
@@ -43,6 +50,7 @@ class SplashFlow : public ruvi_test::LobbyTest, public ::testing::WithParamInter
 
 TEST_P(SplashFlow, OpensSignInOrHomeAndKeepsOnlyAnAcceptedToken) {
     const SplashCase& c = GetParam();
+    UseBareHome(*eng);
     server.Reply("GET", APIDefinitions::GET_APP_CONFIG, c.configStatus, c.configBody);
     if (c.profileStatus == 0)
         server.On("POST", APIDefinitions::GET_PROFILE,
@@ -110,11 +118,15 @@ class Startup : public ruvi_test::LobbyTest {};
 TEST_F(Startup, TheBootstrapMakesEachManagerOnceWithTheBasicOverlay) {
     server.Reply("GET", ".*", 503, "");
     StartBackend();
+    UseBareHome(*eng);
     // A scene with a bare bootstrap: no templates.
     ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
     eng->CreateObject("Bootstrap")->AddComponent<Ruvi::UI::SceneInitializer>();
-    for (const char* name : {"LoadingManager", "NetworkManager", "SocketManager", "SoundManager"})
+    for (const char* name : {"UIManager", "LoadingManager", "NetworkManager", "SocketManager"})
         EXPECT_TRUE(Logged(std::string(name) + " created automatically by SceneInitializer")) << name;
+    // The navigator carries the sound player, so the bootstrap finds one alive.
+    EXPECT_TRUE(SoundManager::instance);
+    EXPECT_EQ(&SoundManager::instance->gameObject(), eng->Find("UIManager"));
 
     // The overlay: a top canvas over everything, a dimmed panel catching touches, one message.
     SceneObject* canvas = eng->Find("LoadingManager/LoadingCanvas", true);
@@ -190,6 +202,7 @@ TEST_F(Startup, AFlowInItsOwnTargetSceneOnlyHidesTheOverlay) {
 namespace {
 
 TEST_F(Startup, TheHomeCleanUpHidesSignInLeftoversAndShowsTheHomePanel) {
+    UseBareHome(*eng);
     ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
     auto persistentCanvas = [&](const std::string& name) {
         SceneObject* o = eng->CreateObject(name);
