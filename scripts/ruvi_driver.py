@@ -3,6 +3,7 @@
     from ruvi_driver import Driver, nodes, texts
 """
 import json
+import os
 import subprocess
 import tempfile
 
@@ -10,10 +11,12 @@ import tempfile
 class Driver:
     """One `ruvi --automation` process with a fresh data directory; `send` is one command."""
 
-    def __init__(self, app, seed, flags, window=False, stderr=subprocess.DEVNULL):
+    def __init__(self, app, seed, flags, window=False, stderr=subprocess.DEVNULL, prefs=None):
         front = [] if window else ["--headless"]
         # A fresh data directory: names and switches stored by earlier runs do not leak in.
         self.data = tempfile.TemporaryDirectory(prefix="ruvi-play-")
+        if prefs:
+            store_prefs(self.data.name, prefs)
         self.p = subprocess.Popen([app, *front, "--automation", "--seed", str(seed),
                                    "--data-dir", self.data.name, *flags],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -34,6 +37,17 @@ class Driver:
             pass
         self.p.wait(timeout=10)
         self.data.cleanup()
+
+
+def store_prefs(data_dir, values):
+    """Stored settings (text values) as the app keeps them, for a run that starts signed in."""
+    import sqlite3
+    db = sqlite3.connect(os.path.join(data_dir, "prefs.sqlite"))
+    db.execute("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")
+    for key, value in values.items():
+        db.execute("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, 1, ?)", (key, value))
+    db.commit()
+    db.close()
 
 
 def nodes(tree):
