@@ -647,6 +647,10 @@ void GameServer::Stop() {
     // A close handshake still under way ends here: the peer sees the connection end.
     for (const auto& session : open)
         session->Abort();
+    // What was still pending now fails at once; running it out drops the handlers, and with
+    // them the references they hold to the sessions and to this server.
+    s.ioc.restart();
+    s.ioc.run_for(std::chrono::seconds(1));
 }
 
 } // namespace server::net

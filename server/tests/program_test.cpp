@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,15 +38,21 @@ Child Spawn(const std::vector<std::string>& args) {
     return {pid, fds[0]};
 }
 
-// Reads until `pattern` matches the text so far or the child closes its output.
-std::string ReadUntil(int fd, const std::regex& pattern, std::smatch& m, std::string& text) {
+// Reads until a whole line starting with `prefix` has come (or the child closes its output);
+// returns the rest of that line.
+std::string LineAfter(int fd, const std::string& prefix) {
+    std::string text;
     char buf[512];
-    while (!std::regex_search(text, m, pattern)) {
+    for (;;) {
+        for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos; ++at) {
+            if (at != 0 && text[at - 1] != '\n') continue;
+            const size_t end = text.find('\n', at);
+            if (end != std::string::npos) return text.substr(at + prefix.size(), end - at - prefix.size());
+        }
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0) return "";
         text.append(buf, static_cast<size_t>(n));
     }
-    return text;
 }
 
 int Wait(pid_t pid) {
@@ -58,22 +63,20 @@ int Wait(pid_t pid) {
 
 TEST(Program, AUserAddedOnTheCommandLineConnectsAndSigtermStopsTheServerCleanly) {
     const auto dir = std::filesystem::temp_directory_path() / ("ruvi-program-" + server::store::RandomHex(6));
-    std::string text;
-    std::smatch m;
     Child add =
         Spawn({RUVI_SERVER_PATH, "users", "add", "Asha", "--balance", "12.50", "--data-dir", dir.string()});
-    ReadUntil(add.out, std::regex("(u[0-9a-f]{16}) ([0-9a-f]{64})\n"), m, text);
-    ASSERT_EQ(m.size(), 3u) << text;
-    const std::string token = m[2];
+    const std::string line = LineAfter(add.out, "u");
     ::close(add.out);
     EXPECT_EQ(Wait(add.pid), 0);
+    const size_t space = line.find(' ');
+    ASSERT_EQ(space, 16u) << line;
+    const std::string token = line.substr(space + 1);
+    ASSERT_EQ(token.size(), 64u) << line;
 
     Child server = Spawn({RUVI_SERVER_PATH, "--port", "0", "--data-dir", dir.string()});
-    text.clear();
-    ReadUntil(server.out, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"), m, text);
-    ASSERT_EQ(m.size(), 2u) << text;
-    const int port = std::stoi(m[1]);
-    ASSERT_GT(port, 0);
+    const std::string where = LineAfter(server.out, "listening on 127.0.0.1:");
+    const int port = where.empty() ? 0 : std::stoi(where);
+    ASSERT_GT(port, 0) << where;
 
     server::testing::WsClient client;
     ASSERT_EQ(client.Connect(static_cast<uint16_t>(port), token), 0);
