@@ -4,8 +4,13 @@
 
 #include "protocol/frame.h"
 
+// GCC 12 with the sanitizers sees Boost's HTTP response parser read an optional it has not set;
+// it has (boost::none), so the warning is silenced for Boost's headers alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#pragma GCC diagnostic pop
 
 #include <chrono>
 #include <optional>
