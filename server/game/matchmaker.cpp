@@ -12,8 +12,16 @@ using protocol::ServerFrame;
 Matchmaker::Matchmaker(store::Store& store, std::function<std::string()> newRoomId, int64_t confirmLimitMs)
     : store_(store), newRoomId_(std::move(newRoomId)), confirmLimitMs_(confirmLimitMs) {}
 
-void Matchmaker::Watch(const std::string& socketId, Outbox&) {
+void Matchmaker::Watch(const std::string& socketId, Outbox& out) {
     watchers_.insert(socketId);
+    out.Send(socketId, ServerFrame("slot-counts-updated", Json{{"counts", Counts()}}));
+}
+
+Json Matchmaker::Counts() const {
+    Json counts = Json::object();
+    for (const auto& [slot, q] : queues_)
+        counts[slot] = static_cast<int>(q.players.size());
+    return counts;
 }
 
 void Matchmaker::Unwatch(const std::string& socketId, Outbox&) {
@@ -21,10 +29,7 @@ void Matchmaker::Unwatch(const std::string& socketId, Outbox&) {
 }
 
 void Matchmaker::SendCounts(Outbox& out) const {
-    Json counts = Json::object();
-    for (const auto& [slot, q] : queues_)
-        counts[slot] = static_cast<int>(q.players.size());
-    const std::string text = ServerFrame("slot-counts-updated", Json{{"counts", counts}});
+    const std::string text = ServerFrame("slot-counts-updated", Json{{"counts", Counts()}});
     for (const std::string& s : watchers_)
         out.Send(s, text);
 }
@@ -54,10 +59,6 @@ bool Matchmaker::Waiting(const std::string& userId) const {
         for (const Player& p : q.players)
             if (p.userId == userId) return true;
     return false;
-}
-
-std::string Matchmaker::BalanceText(const std::string& userId) const {
-    return std::to_string(store_.Balance(userId).value_or(0));
 }
 
 void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs, Outbox& out) {

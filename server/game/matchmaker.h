@@ -5,6 +5,7 @@
 
 #include "game/outbox.h"
 #include "game/room.h"
+#include "protocol/frame.h"
 #include "store/store.h"
 
 #include <cstdint>
@@ -64,7 +65,7 @@ private:
 
     void SendCounts(Outbox& out) const;
     void Abort(size_t pending, const std::string& message, Outbox& out);
-    std::string BalanceText(const std::string& userId) const;
+    protocol::Json Counts() const; // players waiting per slot
     int FindPending(const std::string& userId) const;
     bool LeaveQueue(const std::string& userId);
 

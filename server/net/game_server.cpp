@@ -650,7 +650,7 @@ void GameServer::Stop() {
     // What was still pending now fails at once; running it out drops the handlers, and with
     // them the references they hold to the sessions and to this server.
     s.ioc.restart();
-    s.ioc.run_for(std::chrono::seconds(1));
+    s.ioc.run_for(std::chrono::milliseconds(s.options.closeWaitMs));
 }
 
 } // namespace server::net

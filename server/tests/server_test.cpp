@@ -123,7 +123,11 @@ TEST_F(ServerTest, TwoPlayersAreMatchedPayOnceAndPlayARefereedTurn) {
     ASSERT_EQ(b.Connect(port, bilal.token), 0);
     const std::string sa = a.WaitFor("player-id")["id"], sb = b.WaitFor("player-id")["id"];
     const auto [ga, gb] = Match(a, b, "classic-2-10");
-    EXPECT_EQ(a.WaitFor("slot-counts-updated")["counts"]["classic-2-10"].is_number(), true);
+    // Asha saw the table's count go up when she queued and down when the match was found.
+    std::vector<int> counts;
+    for (const Json& f : a.seen)
+        if (f["event"] == "slot-counts-updated") counts.push_back(f["counts"].value("classic-2-10", -1));
+    EXPECT_EQ(counts, (std::vector<int>{-1, 1, 0}));
     ASSERT_EQ(ga["socketID"], Json::array({sa, sb}));
     EXPECT_EQ(ga["isAdvancedDice"], 0);
     EXPECT_EQ(gb["isAdvancedDice"], 1);
