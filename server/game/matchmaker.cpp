@@ -1,0 +1,194 @@
+#include "game/matchmaker.h"
+
+#include "protocol/frame.h"
+
+#include <algorithm>
+
+namespace server::game {
+
+using protocol::Json;
+using protocol::ServerFrame;
+
+Matchmaker::Matchmaker(store::Store& store, std::function<std::string()> newRoomId, int64_t confirmLimitMs)
+    : store_(store), newRoomId_(std::move(newRoomId)), confirmLimitMs_(confirmLimitMs) {}
+
+void Matchmaker::Watch(const std::string& socketId, Outbox& out) {
+    watchers_.insert(socketId);
+    out.Send(socketId, ServerFrame("slot-counts-updated", Json{{"counts", Counts()}}));
+}
+
+Json Matchmaker::Counts() const {
+    Json counts = Json::object();
+    for (const auto& [slot, q] : queues_)
+        counts[slot] = static_cast<int>(q.players.size());
+    return counts;
+}
+
+void Matchmaker::Unwatch(const std::string& socketId, Outbox&) {
+    watchers_.erase(socketId);
+}
+
+void Matchmaker::SendCounts(Outbox& out) const {
+    const std::string text = ServerFrame("slot-counts-updated", Json{{"counts", Counts()}});
+    for (const std::string& s : watchers_)
+        out.Send(s, text);
+}
+
+bool Matchmaker::LeaveQueue(const std::string& userId) {
+    for (auto& [slot, q] : queues_) {
+        const auto it = std::find_if(q.players.begin(), q.players.end(),
+                                     [&](const Player& p) { return p.userId == userId; });
+        if (it != q.players.end()) {
+            q.players.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Matchmaker::FindPending(const std::string& userId) const {
+    for (size_t i = 0; i < pending_.size(); ++i)
+        for (const Player& p : pending_[i].players)
+            if (p.userId == userId) return static_cast<int>(i);
+    return -1;
+}
+
+bool Matchmaker::Waiting(const std::string& userId) const {
+    if (FindPending(userId) >= 0) return true;
+    for (const auto& [slot, q] : queues_)
+        for (const Player& p : q.players)
+            if (p.userId == userId) return true;
+    return false;
+}
+
+void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs, Outbox& out) {
+    const auto slot = store_.SlotById(slotId);
+    const double balance = static_cast<double>(store_.Balance(p.userId).value_or(0)) / 100.0;
+    if (!slot) {
+        out.Log("[Matchmaking] " + p.userId + " asked for unknown slot " + slotId);
+        out.Send(p.socketId, ServerFrame("matchmaking-cancelled", Json{{"message", "Unknown table " + slotId},
+                                                                       {"newBalance", balance}}));
+        return;
+    }
+    if (FindPending(p.userId) >= 0) return; // a retry while the match is being confirmed
+    if (store_.Balance(p.userId).value_or(0) < slot->entryFee) {
+        out.Send(p.socketId, ServerFrame("matchmaking-cancelled",
+                                         Json{{"message", "Insufficient balance"}, {"newBalance", balance}}));
+        return;
+    }
+    // A retry, or a change of table: the player queues once, at the table asked for last.
+    LeaveQueue(p.userId);
+    Queue& q = queues_[slotId];
+    if (q.roomId.empty()) q.roomId = newRoomId_();
+    q.players.push_back(p);
+    out.Log("[Matchmaking] " + p.userId + " waits at " + slotId + " (" + std::to_string(q.players.size()) +
+            "/" + std::to_string(slot->players) + ")");
+    out.Send(p.socketId, ServerFrame("waiting-for-player", Json{{"roomId", q.roomId}}));
+    if (static_cast<int>(q.players.size()) >= slot->players) {
+        Pending m;
+        m.roomId = q.roomId;
+        m.slot = *slot;
+        m.players.assign(q.players.begin(), q.players.begin() + slot->players);
+        q.players.erase(q.players.begin(), q.players.begin() + slot->players);
+        q.roomId = newRoomId_();
+        m.deadlineMs = nowMs + confirmLimitMs_;
+        Json players = Json::array();
+        for (const Player& mp : m.players)
+            players.push_back(
+                {{"userId", mp.userId}, {"name", mp.name}, {"isAdvancedDice", mp.advancedDice ? 1 : 0}});
+        Json j = Json::object();
+        j["players"] = players;
+        j["entryFee"] = static_cast<double>(slot->entryFee) / 100.0;
+        j["slotId"] = slot->id;
+        j["roomId"] = m.roomId;
+        j["gameMode"] = slot->gameMode;
+        const std::string text = ServerFrame("match-found", j);
+        for (const Player& mp : m.players)
+            out.Send(mp.socketId, text);
+        out.Log("[Matchmaking] match found at " + slotId + ": room " + m.roomId);
+        pending_.push_back(std::move(m));
+    }
+    SendCounts(out);
+}
+
+void Matchmaker::Abort(size_t index, const std::string& message, Outbox& out) {
+    Pending m = std::move(pending_[index]);
+    pending_.erase(pending_.begin() + static_cast<long>(index));
+    for (const Player& p : m.players) {
+        if (m.confirmed.count(p.userId) && m.slot.entryFee > 0)
+            store_.Apply({m.roomId, p.userId, "refund", m.slot.entryFee});
+        out.Send(p.socketId, ServerFrame("match-aborted", Json{{"message", message}}));
+    }
+    out.Log("[Matchmaking] room " + m.roomId + " aborted: " + message);
+}
+
+void Matchmaker::CancelMatchmaking(const Player& p, Outbox& out) {
+    const int pending = FindPending(p.userId);
+    if (pending >= 0) Abort(static_cast<size_t>(pending), "A player cancelled the match", out);
+    const bool queued = LeaveQueue(p.userId);
+    const double balance = static_cast<double>(store_.Balance(p.userId).value_or(0)) / 100.0;
+    out.Send(p.socketId, ServerFrame("matchmaking-cancelled",
+                                     Json{{"message", "Matchmaking cancelled"}, {"newBalance", balance}}));
+    if (queued || pending >= 0) SendCounts(out);
+}
+
+void Matchmaker::Confirm(const Player& p, Outbox& out) {
+    const int index = FindPending(p.userId);
+    if (index < 0) {
+        out.Send(p.socketId, ServerFrame("error", Json{{"message", "no match to confirm"}}));
+        return;
+    }
+    Pending& m = pending_[static_cast<size_t>(index)];
+    if (!m.confirmed.count(p.userId)) {
+        if (m.slot.entryFee > 0) {
+            const auto r = store_.Apply({m.roomId, p.userId, "fee", -m.slot.entryFee});
+            if (r == store::TransferResult::InsufficientBalance || r == store::TransferResult::UnknownUser)
+                return Abort(static_cast<size_t>(index), "A player could not pay the entry fee", out);
+        }
+        m.confirmed.insert(p.userId);
+    }
+    Json j = Json::object();
+    j["confirmedCount"] = static_cast<int>(m.confirmed.size());
+    j["totalCount"] = static_cast<int>(m.players.size());
+    const std::string text = ServerFrame("player-confirmed", j);
+    for (const Player& mp : m.players)
+        out.Send(mp.socketId, text);
+    if (m.confirmed.size() < m.players.size()) return;
+    ReadyMatch r;
+    r.roomId = m.roomId;
+    r.slot = m.slot;
+    for (const Player& mp : m.players)
+        r.members.push_back(Member{mp.userId, mp.name, mp.socketId, mp.advancedDice});
+    ready_.push_back(std::move(r));
+    pending_.erase(pending_.begin() + index);
+}
+
+void Matchmaker::Decline(const Player& p, Outbox& out) {
+    const int index = FindPending(p.userId);
+    if (index >= 0) Abort(static_cast<size_t>(index), "A player declined the match", out);
+}
+
+void Matchmaker::Disconnected(const std::string& socketId, Outbox& out) {
+    watchers_.erase(socketId);
+    for (size_t i = 0; i < pending_.size(); ++i)
+        for (const Player& p : pending_[i].players)
+            if (p.socketId == socketId) return Abort(i, "A player left before the match started", out);
+    for (auto& [slot, q] : queues_) {
+        const auto n = q.players.size();
+        q.players.erase(std::remove_if(q.players.begin(), q.players.end(),
+                                       [&](const Player& p) { return p.socketId == socketId; }),
+                        q.players.end());
+        if (q.players.size() != n) return SendCounts(out);
+    }
+}
+
+void Matchmaker::Tick(int64_t nowMs, Outbox& out) {
+    for (size_t i = pending_.size(); i-- > 0;)
+        if (nowMs >= pending_[i].deadlineMs) Abort(i, "Match confirmation timed out", out);
+}
+
+std::vector<ReadyMatch> Matchmaker::TakeReady() {
+    return std::exchange(ready_, {});
+}
+
+} // namespace server::game

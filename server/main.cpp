@@ -1,0 +1,158 @@
+// ruvi-server: the game server program, and the few store commands an operator needs until
+// the REST backend exists.
+#include "net/game_server.h"
+#include "store/sqlite_store.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* USAGE = R"(usage:
+  ruvi-server [--port N] [--host ADDRESS] [--data-dir DIR] [--threads N]
+      serve matches; port 0 (the default is 3001) picks a free port, and the log names it
+  ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
+      make a user; prints its id and its token (shown this once, kept only as a hash)
+  ruvi-server slots [--data-dir DIR]
+      list the tables players can join
+The store is DIR/server.sqlite; DIR defaults to the app's data directory.
+)";
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return (std::filesystem::path(xdg) / "ruvi").string();
+    if (const char* home = std::getenv("HOME"); home && home[0])
+        return (std::filesystem::path(home) / ".local" / "share" / "ruvi").string();
+    return ".";
+}
+
+// "12", "12.5" or "12.50" rupees as paise.
+std::optional<long long> ParseRupees(const std::string& text) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || frac.size() > 2) return std::nullopt;
+    frac.resize(2, '0');
+    auto number = [](const std::string& s) -> std::optional<long long> {
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || end != s.data() + s.size() || v < 0) return std::nullopt;
+        return v;
+    };
+    const auto w = number(whole), f = number(frac);
+    if (!w || !f) return std::nullopt;
+    return *w * 100 + *f;
+}
+
+std::optional<int> ParseInt(const std::string& text, int lo, int hi) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+int Fail(const std::string& why) {
+    std::cerr << "ruvi-server: " << why << "\n" << USAGE;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string dataDir = DefaultDataDir();
+    server::net::ServerOptions options;
+    options.port = 3001;
+    long long balance = 0;
+    bool advancedDice = false;
+    std::vector<std::string> words;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << USAGE;
+            return 0;
+        } else if (a == "--port") {
+            const auto v = value();
+            const auto port = v ? ParseInt(*v, 0, 65535) : std::nullopt;
+            if (!port) return Fail("--port needs a number 0 to 65535");
+            options.port = static_cast<uint16_t>(*port);
+        } else if (a == "--host") {
+            const auto v = value();
+            if (!v) return Fail("--host needs an address");
+            options.host = *v;
+        } else if (a == "--data-dir") {
+            const auto v = value();
+            if (!v) return Fail("--data-dir needs a directory");
+            dataDir = *v;
+        } else if (a == "--threads") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v, 1, 256) : std::nullopt;
+            if (!n) return Fail("--threads needs a number 1 to 256");
+            options.threads = *n;
+        } else if (a == "--balance") {
+            const auto v = value();
+            const auto b = v ? ParseRupees(*v) : std::nullopt;
+            if (!b) return Fail("--balance needs an amount in rupees such as 100 or 12.50");
+            balance = *b;
+        } else if (a == "--advanced-dice") {
+            advancedDice = true;
+        } else if (a.rfind("--", 0) == 0) {
+            return Fail("unknown option " + a);
+        } else {
+            words.push_back(a);
+        }
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) return Fail("cannot make " + dataDir + ": " + ec.message());
+    ::chmod(dataDir.c_str(), 0700);
+    try {
+        server::store::SqliteStore store((std::filesystem::path(dataDir) / "server.sqlite").string());
+        if (words.size() == 3 && words[0] == "users" && words[1] == "add") {
+            const auto u = store.AddUser(words[2], balance, advancedDice);
+            std::cout << u.user.id << " " << u.token << "\n";
+            return 0;
+        }
+        if (words.size() == 1 && words[0] == "slots") {
+            for (const auto& s : store.Slots()) {
+                std::cout << s.id << " mode=" << s.gameMode << " players=" << s.players
+                          << " fee=" << s.entryFee << " prizes=";
+                for (size_t i = 0; i < s.prizes.size(); ++i)
+                    std::cout << (i ? "," : "") << s.prizes[i];
+                std::cout << "\n";
+            }
+            return 0;
+        }
+        if (!words.empty()) return Fail("unknown command " + words[0]);
+
+        server::net::GameServer gameServer(store, options);
+        gameServer.Start();
+        boost::asio::io_context signals;
+        boost::asio::signal_set set(signals, SIGINT, SIGTERM);
+        set.async_wait([](const boost::system::error_code&, int sig) {
+            std::cerr << "[Server] " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ": shutting down"
+                      << std::endl;
+        });
+        signals.run();
+        gameServer.Stop();
+        std::cerr << "[Server] stopped" << std::endl;
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "ruvi-server: " << e.what() << std::endl;
+        return 1;
+    }
+}

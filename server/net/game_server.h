@@ -1,0 +1,63 @@
+// The game server on Boost.Beast: one io_context run by a pool of threads, a strand per
+// connection, one for matchmaking and one per room, so that a room's frames are handled one
+// at a time in arrival order while other rooms run beside it.
+#pragma once
+
+#include "game/room.h"
+#include "store/store.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace server::net {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0; // 0: a free port, reported by Start
+    int threads = 2;
+    std::string path = "/ludo-velmor-game";
+    size_t maxFrameBytes = 16 * 1024;
+    // A connection may send `burstFrames` at once and `framesPerSecond` after that; frames
+    // over the limit are dropped with an error, and a connection that keeps on is closed.
+    double framesPerSecond = 20;
+    double burstFrames = 40;
+    int droppedFramesBeforeClose = 40;
+    game::RoomTiming timing;
+    int64_t confirmLimitMs = 20000;
+    // Milliseconds since 1970; the rooms and matchmaking read time only from here.
+    std::function<int64_t()> clock;
+    // How often rooms and matchmaking look at their timers; 0: only when Tick() is called.
+    int tickMs = 250;
+    // How long Stop waits for the clients to answer the close before it cuts them off.
+    int closeWaitMs = 2000;
+    // Where log lines go (one line each, no newline); standard error when empty.
+    std::function<void(const std::string&)> log;
+};
+
+class GameServer {
+public:
+    GameServer(store::Store& store, ServerOptions options);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Resumes the journalled matches, binds, logs "listening on HOST:PORT" and starts the
+    // threads. Returns the port (the real one when 0 was asked for). Throws when it cannot bind.
+    uint16_t Start();
+    // Stops accepting, journals the running matches, closes every connection with 1001 and
+    // joins the threads.
+    void Stop();
+    // Runs every timer now (the periodic tick does the same).
+    void Tick();
+    // Rooms still running (for tests and the log).
+    size_t RoomCount() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace server::net
