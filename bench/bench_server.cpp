@@ -3,16 +3,19 @@
 // queue at a four-player table, confirm, and play their matches to the end. One line per
 // figure: frames per second, turn latency, CPU time per match, peak memory, matches, errors.
 //   bench_server [--connections N] [--client-threads N] [--server-threads N] [--slot ID]
-//                [--timeout SECONDS] [--rate-limit] [--delayed-ack] [--verbose]
+//                [--timeout SECONDS] [--rate-limit] [--delayed-ack]
+//                [--memory-store] [--verbose]
 #include "load_client.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
+#include "timed_store.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +32,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: bench_server [--connections N] [--client-threads N] [--server-threads N] [--slot ID]\n"
-    "                    [--timeout SECONDS] [--rate-limit] [--delayed-ack] [--verbose]\n"
+    "                    [--timeout SECONDS] [--rate-limit] [--delayed-ack]\n"
+    "                    [--memory-store] [--verbose]\n"
     "  --connections N     players, a whole number of matches at the table (default 1000)\n"
     "  --client-threads N  threads that run the players' connections (default 4)\n"
     "  --server-threads N  the game server's I/O threads (default 4)\n"
@@ -39,6 +43,7 @@ constexpr const char* USAGE =
     "                      than people, so by default the limit is lifted)\n"
     "  --delayed-ack       let the clients delay their ACKs as TCP does by default (the server's\n"
     "                      sockets use Nagle's algorithm, so its back-to-back frames then wait)\n"
+    "  --memory-store      keep the store in memory instead of a file (what the disk costs)\n"
     "  --verbose           frames by event, and the server's log lines that are not routine\n";
 
 struct Options {
@@ -50,6 +55,7 @@ struct Options {
     bool rateLimit = false;
     bool verbose = false;
     bool delayedAck = false;
+    bool memoryStore = false;
 };
 
 std::optional<int> Number(const char* text, int lo, int hi) {
@@ -79,6 +85,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             o.slot = argv[++i];
         } else if (a == "--rate-limit") {
             o.rateLimit = true;
+        } else if (a == "--memory-store") {
+            o.memoryStore = true;
         } else if (a == "--delayed-ack") {
             o.delayedAck = true;
         } else if (a == "--verbose") {
@@ -136,9 +144,9 @@ struct LogSink {
     std::vector<std::string> samples;
 
     void Line(const std::string& line) {
-        static constexpr const char* ROUTINE[] = {" connected as ",  ") disconnected",  " waits at ",
-                                                  "match found at ", "] started with ", "] won by ",
-                                                  "] prize ",        "listening on ",   "] journalled "};
+        static constexpr const char* ROUTINE[] = {
+            " connected as ", ") disconnected", " waits at ",    "match found at ", "] started with ",
+            "] won by ",      "] prize ",       "listening on ", "] journalled ",   " skipped the turn"};
         std::lock_guard lock(mutex);
         ++lines;
         for (const char* r : ROUTINE)
@@ -183,7 +191,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::umask(077);
-    server::store::SqliteStore store(dir.Path() + "/server.sqlite");
+    server::store::SqliteStore sqlite(o.memoryStore ? std::string(":memory:")
+                                                    : dir.Path() + "/server.sqlite");
+    load::TimedStore store(sqlite);
     const auto slot = store.SlotById(o.slot);
     if (!slot) {
         std::fprintf(stderr, "bench_server: no table %s in the store\n", o.slot.c_str());
@@ -219,6 +229,7 @@ int main(int argc, char** argv) {
         so.burstFrames = 1e9;
     }
     so.log = [&log](const std::string& line) { log.Line(line); };
+    store.Reset();
     server::net::GameServer gameServer(store, so);
     const uint16_t port = gameServer.Start();
 
@@ -241,6 +252,9 @@ int main(int argc, char** argv) {
     const double hwm = StatusMiB("VmHWM:");
     const size_t roomsLeft = gameServer.RoomCount();
     gameServer.Stop();
+    std::array<load::TimedStore::Figure, load::TimedStore::CALLS> storeCalls;
+    for (int c = 0; c < load::TimedStore::CALLS; ++c)
+        storeCalls[c] = store.Of(static_cast<load::TimedStore::Call>(c));
 
     load::BotStats& s = run.stats;
     const std::set<std::string> rooms(s.roomsWon.begin(), s.roomsWon.end());
@@ -289,6 +303,22 @@ int main(int argc, char** argv) {
         "server rss peak: %.1f MiB (VmHWM of the whole process, clients included; %.1f MiB before the "
         "players connected)\n",
         hwm, rssBefore);
+    {
+        uint64_t calls = 0;
+        double seconds = 0;
+        for (const auto& f : storeCalls) {
+            calls += f.calls;
+            seconds += f.seconds;
+        }
+        const auto& j = storeCalls[load::TimedStore::JOURNAL];
+        std::printf(
+            "store: %llu calls taking %.2f s of wall time (lock waits included), %.2f s per second of the "
+            "run; Journal %llu calls (%.0f per match), %.2f s, %.0f us each\n",
+            static_cast<unsigned long long>(calls), seconds, seconds / wall,
+            static_cast<unsigned long long>(j.calls),
+            finished ? static_cast<double>(j.calls) / finished : 0.0, j.seconds,
+            j.calls ? j.seconds * 1e6 / static_cast<double>(j.calls) : 0.0);
+    }
     std::printf("matches finished: %d of %d (moves %llu, captures %llu, skips %llu)\n", finished, matches,
                 static_cast<unsigned long long>(s.moves), static_cast<unsigned long long>(s.captures),
                 static_cast<unsigned long long>(s.skips));
@@ -302,6 +332,10 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(log.lines), static_cast<unsigned long long>(log.unusual));
         for (const std::string& line : log.samples)
             std::printf("    %s\n", line.c_str());
+        for (int c = 0; c < load::TimedStore::CALLS; ++c)
+            if (storeCalls[c].calls)
+                std::printf("  store %s: %llu calls, %.3f s\n", load::TimedStore::NAMES[c],
+                            static_cast<unsigned long long>(storeCalls[c].calls), storeCalls[c].seconds);
     }
     return finished == matches && errors == 0 ? 0 : 1;
 }
