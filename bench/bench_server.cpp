@@ -259,13 +259,15 @@ int main(int argc, char** argv) {
     load::BotStats& s = run.stats;
     const std::set<std::string> rooms(s.roomsWon.begin(), s.roomsWon.end());
     const int finished = static_cast<int>(rooms.size());
+    const int started =
+        static_cast<int>(std::set<std::string>(s.roomsStarted.begin(), s.roomsStarted.end()).size());
     if (roomsLeft > 0) s.errors["rooms still running on the server"] += roomsLeft;
-    // Fees in, prizes out, each exactly once per finished match.
+    // Every started match took its fees once, every finished one paid its prizes once.
     server::store::Minor total = 0;
     for (const load::Account& a : accounts)
-        total += store.Balance(a.userId).value_or(0);
+        total += sqlite.Balance(a.userId).value_or(0);
     const server::store::Minor expected =
-        balance * o.connections - finished * (slot->entryFee * slot->players - slot->PrizePool());
+        balance * o.connections - started * slot->entryFee * slot->players + finished * slot->PrizePool();
     if (total != expected)
         s.errors["balances sum to " + std::to_string(total) + " paise, not " + std::to_string(expected)] += 1;
 

@@ -56,6 +56,7 @@ void BotStats::Merge(const BotStats& o) {
     rollMicros.insert(rollMicros.end(), o.rollMicros.begin(), o.rollMicros.end());
     matchFoundMicros.insert(matchFoundMicros.end(), o.matchFoundMicros.begin(), o.matchFoundMicros.end());
     gameStartMicros.insert(gameStartMicros.end(), o.gameStartMicros.begin(), o.gameStartMicros.end());
+    roomsStarted.insert(roomsStarted.end(), o.roomsStarted.begin(), o.roomsStarted.end());
     roomsWon.insert(roomsWon.end(), o.roomsWon.begin(), o.roomsWon.end());
     for (const auto& [k, v] : o.errors)
         errors[k] += v;
@@ -176,6 +177,7 @@ void LoadBot::OnGameStart(std::string_view text, Clock::time_point now) {
     seat_ = SeatOfSocket(socketId_);
     if (seat_ < 0) return Fail("game-start without this player's socket");
     stats_.gameStartMicros.push_back(Micros(now - startedAt_));
+    stats_.roomsStarted.push_back(roomId_);
 }
 
 void LoadBot::OnYourTurn(const std::string& mover, Clock::time_point now, std::vector<std::string>& replies) {

@@ -31,6 +31,7 @@ struct BotStats {
     // Microseconds from the connection's start to "match-found", and to "game-start".
     std::vector<uint32_t> matchFoundMicros;
     std::vector<uint32_t> gameStartMicros;
+    std::vector<std::string> roomsStarted;  // room ids of the "game-start" players saw
     std::vector<std::string> roomsWon;      // room ids whose "win" a player saw
     std::map<std::string, uint64_t> errors; // what went wrong, with how often
     uint64_t moves = 0;
