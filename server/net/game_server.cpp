@@ -68,6 +68,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     asio::io_context ioc;
     tcp::acceptor acceptor;
     std::vector<std::thread> threads;
+    // Keeps the threads running while nothing is pending (between connections, during Stop).
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     game::SecureSource dice; // RAND_bytes is safe from any thread
     std::mutex logMutex;
 
@@ -129,6 +131,15 @@ public:
             self->closed_ = true;
             self->ws_->async_close(code, [self](beast::error_code) {});
         });
+    }
+
+    // Only once the threads have stopped: closes the socket under whatever is pending.
+    void Abort() {
+        beast::error_code ignored;
+        if (ws_)
+            beast::get_lowest_layer(*ws_).socket().close(ignored);
+        else
+            stream_.socket().close(ignored);
     }
 
     std::string socketId;
@@ -569,6 +580,7 @@ uint16_t GameServer::Start() {
     s.Log("listening on " + s.options.host + ":" + std::to_string(port));
     s.Accept();
     s.ArmLobbyTimer();
+    s.work.emplace(s.ioc.get_executor());
     for (int i = 0; i < std::max(1, s.options.threads); ++i)
         s.threads.emplace_back([&s] { s.ioc.run(); });
     return port;
@@ -639,7 +651,7 @@ void GameServer::Stop() {
         done.get_future().wait();
     }
     // Give the close handshakes a moment, then stop whatever is left.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.options.closeWaitMs);
     for (;;) {
         {
             std::lock_guard lock(s.directoryMutex);
@@ -648,10 +660,14 @@ void GameServer::Stop() {
         if (std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    s.work.reset();
     s.ioc.stop();
     for (std::thread& t : s.threads)
         t.join();
     s.threads.clear();
+    // A close handshake still under way ends here: the peer sees the connection end.
+    for (const auto& session : open)
+        session->Abort();
 }
 
 } // namespace server::net

@@ -30,6 +30,8 @@ struct ServerOptions {
     std::function<int64_t()> clock;
     // How often rooms and matchmaking look at their timers; 0: only when Tick() is called.
     int tickMs = 250;
+    // How long Stop waits for the clients to answer the close before it cuts them off.
+    int closeWaitMs = 2000;
     // Where log lines go (one line each, no newline); standard error when empty.
     std::function<void(const std::string&)> log;
 };
