@@ -90,7 +90,8 @@ void LoadBot::OnFrame(std::string_view text, Clock::time_point now, std::vector<
     stats_.bytesIn += text.size();
     const std::string_view event = EventName(text);
     ++stats_.eventsIn[std::string(event.empty() ? "(no event)" : event)];
-    // Every connection hears every change of the queue counts: counted, never read.
+    // Frames that ask for no answer (every connection hears every change of the queue counts)
+    // are counted, never parsed.
     if (event == "slot-counts-updated" || event == "player-confirmed" || event == "waiting-for-player")
         return;
     if (done_) return;
