@@ -227,8 +227,6 @@ void Room::RollForced(int member, const protocol::ClientFrame& f, Outbox& out) {
     if (!n || *n < 1 || *n > 6) return Refuse(member, "diceNumber must be 1 to 6", out);
     if (state_.mode.mania) {
         // The queue lives on the device; what the server can hold it to is the move budget.
-        if (!state_.maniaQueue[SeatOf(member)].Started())
-            state_.maniaQueue[SeatOf(member)].movesRemaining = rules::MANIA_MOVES;
         const rules::ManiaTake take = rules::CountChosenNumber(state_, SeatOf(member), static_cast<int>(*n));
         if (take.number < 0) return Refuse(member, "no Mania moves left", out);
     } else if (!members_[member].advancedDice) {

@@ -98,11 +98,12 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     void OnClosed(const std::string& socketId, const std::string& userId);
     void StartRoom(std::unique_ptr<game::Room> room, bool announce);
     void RunLobby(std::function<void(game::Outbox&)> work);
-    void RunRoom(const std::string& roomId, std::function<void(game::Room&, game::Outbox&)> work);
+    // False when no such room runs (the work is then not done).
+    bool RunRoom(const std::string& roomId, std::function<void(game::Room&, game::Outbox&)> work);
     void AfterRoom(RoomHost& host, game::Outbox& out);
     void ArmLobbyTimer();
     void ArmRoomTimer(const std::shared_ptr<RoomHost>& host);
-    std::shared_ptr<RoomHost> RoomOf(const std::string& userId);
+    std::string RoomIdOf(const std::string& userId);
 };
 
 // One connection: the HTTP upgrade with its bearer token, then WebSocket frames. It owns its
@@ -328,12 +329,10 @@ void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
     });
 }
 
-std::shared_ptr<RoomHost> GameServer::Impl::RoomOf(const std::string& userId) {
+std::string GameServer::Impl::RoomIdOf(const std::string& userId) {
     std::lock_guard lock(directoryMutex);
     const auto it = roomOfUser.find(userId);
-    if (it == roomOfUser.end()) return nullptr;
-    const auto r = rooms.find(it->second);
-    return r == rooms.end() ? nullptr : r->second;
+    return it == roomOfUser.end() ? std::string() : it->second;
 }
 
 void GameServer::Impl::AfterRoom(RoomHost& host, game::Outbox& out) {
@@ -354,13 +353,13 @@ void GameServer::Impl::AfterRoom(RoomHost& host, game::Outbox& out) {
     Deliver(out);
 }
 
-void GameServer::Impl::RunRoom(const std::string& roomId,
+bool GameServer::Impl::RunRoom(const std::string& roomId,
                                std::function<void(game::Room&, game::Outbox&)> work) {
     std::shared_ptr<RoomHost> host;
     {
         std::lock_guard lock(directoryMutex);
         const auto it = rooms.find(roomId);
-        if (it == rooms.end()) return;
+        if (it == rooms.end()) return false;
         host = it->second;
     }
     asio::dispatch(host->strand, [self = shared_from_this(), host, work = std::move(work)] {
@@ -369,18 +368,20 @@ void GameServer::Impl::RunRoom(const std::string& roomId,
         work(*host->room, out);
         self->AfterRoom(*host, out);
     });
+    return true;
 }
 
 void GameServer::Impl::StartRoom(std::unique_ptr<game::Room> room, bool announce) {
     auto host = std::make_shared<RoomHost>(ioc);
     const std::string id = room->Id();
+    // The room is in place before anyone can find its host.
+    host->room = std::move(room);
     {
         std::lock_guard lock(directoryMutex);
-        for (const game::Member& m : room->Members())
+        for (const game::Member& m : host->room->Members())
             roomOfUser[m.userId] = id;
         rooms[id] = host;
     }
-    host->room = std::move(room);
     asio::dispatch(host->strand, [self = shared_from_this(), host, announce] {
         game::Outbox out;
         if (announce) host->room->Start(self->Now(), out);
@@ -442,47 +443,30 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Session>& s, const std::str
     }
 
     auto self = shared_from_this();
+    auto rejoin = [self, p](game::Room& room, game::Outbox& out) {
+        if (!room.Rejoin(p.userId, p.socketId, self->Now(), out))
+            out.Send(p.socketId, ServerFrame("no-active-game"));
+    };
+    // A room join names the room; a rejoin finds the player's own.
     if (f.event == "join-game" && f.String("roomId")) {
-        const std::string roomId = *f.String("roomId");
-        auto host = RoomOf(p.userId);
-        if (!host || host->room == nullptr) {
-            s->Send(ServerFrame("no-active-game"));
-            return;
-        }
-        return RunRoom(roomId, [self, p](game::Room& room, game::Outbox& out) {
-            if (!room.Rejoin(p.userId, p.socketId, self->Now(), out))
-                out.Send(p.socketId, ServerFrame("no-active-game"));
-        });
+        if (!RunRoom(*f.String("roomId"), rejoin)) s->Send(ServerFrame("no-active-game"));
+        return;
     }
     if (f.event == "rejoin-game") {
-        std::string roomId;
-        {
-            std::lock_guard lock(directoryMutex);
-            const auto it = roomOfUser.find(p.userId);
-            if (it != roomOfUser.end()) roomId = it->second;
-        }
-        if (roomId.empty()) return s->Send(ServerFrame("no-active-game"));
-        return RunRoom(roomId, [self, p](game::Room& room, game::Outbox& out) {
-            if (!room.Rejoin(p.userId, p.socketId, self->Now(), out))
-                out.Send(p.socketId, ServerFrame("no-active-game"));
-        });
+        if (!RunRoom(RoomIdOf(p.userId), rejoin)) s->Send(ServerFrame("no-active-game"));
+        return;
     }
     if (f.event == "check-active-game") {
-        std::string roomId;
-        {
-            std::lock_guard lock(directoryMutex);
-            const auto it = roomOfUser.find(p.userId);
-            if (it != roomOfUser.end()) roomId = it->second;
-        }
-        if (roomId.empty()) return s->Send(ServerFrame("no-active-game"));
-        return RunRoom(roomId, [p](game::Room& room, game::Outbox& out) {
+        const bool running = RunRoom(RoomIdOf(p.userId), [p](game::Room& room, game::Outbox& out) {
             out.Send(p.socketId, ServerFrame("rejoin-available", Json{{"slotId", room.Slot().id},
                                                                       {"gameMode", room.Slot().gameMode}}));
         });
+        if (!running) s->Send(ServerFrame("no-active-game"));
+        return;
     }
     if (f.event == "join-game") {
         const std::string slotId = f.String("slotId").value_or("");
-        if (RoomOf(p.userId)) {
+        if (!RoomIdOf(p.userId).empty()) {
             // A running match comes first: the lobby offers it for rejoining.
             return s->Send(
                 ServerFrame("matchmaking-cancelled", Json{{"message", "You are already in a match"}}));
@@ -502,18 +486,13 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Session>& s, const std::str
             ServerFrame("bot-game-error", Json{{"message", "Bot matches are not available on this server"}}));
     }
     if (ROOM_EVENTS.count(f.event)) {
-        std::string roomId;
-        {
-            std::lock_guard lock(directoryMutex);
-            const auto it = roomOfUser.find(p.userId);
-            if (it != roomOfUser.end()) roomId = it->second;
-        }
+        const std::string roomId = RoomIdOf(p.userId);
         if (roomId.empty()) {
             if (f.event == "leave-game") return;
             Log("[Server] " + p.userId + " (" + p.socketId + "): " + f.event + " outside a match refused");
             return s->Send(ServerFrame("error", Json{{"message", f.event + " outside a match"}}));
         }
-        return RunRoom(roomId, [self, p, f, s](game::Room& room, game::Outbox& out) {
+        RunRoom(roomId, [self, p, f](game::Room& room, game::Outbox& out) {
             if (room.MemberOfSocket(p.socketId) < 0) {
                 out.Log("[Server] " + p.userId + " (" + p.socketId + "): " + f.event +
                         " from a socket that holds no seat refused");
@@ -524,6 +503,7 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Session>& s, const std::str
             }
             room.OnFrame(p.socketId, f, self->Now(), out);
         });
+        return;
     }
     Log("[Server] " + p.userId + " (" + p.socketId + "): unknown event " + f.event);
     s->Send(ServerFrame("error", Json{{"message", "unknown event " + f.event}}));
@@ -537,10 +517,9 @@ void GameServer::Impl::OnClosed(const std::string& socketId, const std::string& 
     Log("[Server] " + userId + " (" + socketId + ") disconnected");
     auto self = shared_from_this();
     RunLobby([self, socketId](game::Outbox& out) { self->matchmaker.Disconnected(socketId, out); });
-    if (auto host = RoomOf(userId))
-        RunRoom(host->room->Id(), [self, socketId](game::Room& room, game::Outbox& out) {
-            room.Disconnected(socketId, self->Now(), out);
-        });
+    RunRoom(RoomIdOf(userId), [self, socketId](game::Room& room, game::Outbox& out) {
+        room.Disconnected(socketId, self->Now(), out);
+    });
 }
 
 void GameServer::Impl::Accept() {

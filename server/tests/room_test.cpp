@@ -289,4 +289,25 @@ TEST_F(RoomTest, ChoosingTheDieNeedsAdvancedDice) {
     EXPECT_TRUE(Of(sent, "dice-roll").empty());
 }
 
+TEST_F(RoomTest, ManiaCountsTheChosenNumbersAndEndsByScoreWhenEveryoneIsDone) {
+    Room room("r1", *store.SlotById("mania-2-10"), {{a.user.id, "Asha", "sa"}, {b.user.id, "Bilal", "sb"}},
+              store, dice, now);
+    Outbox out;
+    room.Start(now, out);
+    for (int move = 0; move < 2 * match_rules::MANIA_MOVES; ++move) {
+        const std::string who = room.State().turn == 0 ? "sa" : "sb";
+        ASSERT_EQ(Of(Send(room, who, "roll-dice-forced,diceNumber:3"), "dice-roll").size(), 2u) << move;
+        Send(room, who, "skip-turn");
+    }
+    // Every counted move is used: a further number is refused.
+    const auto sent = Send(room, "sa", "roll-dice-forced,diceNumber:3");
+    EXPECT_EQ(Of(sent, "error", "sa").size(), 1u);
+    EXPECT_TRUE(Of(sent, "dice-roll").empty());
+    EXPECT_TRUE(Of(Send(room, "sa", "mania-moves-done,score:0"), "win").empty());
+    const auto wins = Of(Send(room, "sb", "mania-moves-done,score:0"), "win");
+    ASSERT_EQ(wins.size(), 2u);
+    EXPECT_EQ(wins[0].frame["reason"], "score");
+    EXPECT_TRUE(room.Over());
+}
+
 } // namespace
