@@ -7,6 +7,8 @@
 #include "engine/core/engine.h"
 #include "engine/io/log.h"
 #include "engine/io/settings.h"
+#include "online/dice_record.h"
+#include "scenes/scenes.h"
 
 #include <charconv>
 #include <cstdio>
@@ -25,14 +27,14 @@ const char* USAGE = R"(usage: ruvi [--headless] [--automation] [options]
                         time; without it the window runs on the real clock and step and
                         wait answer once that much real time has passed
   --size WxH            window size in pixels, portrait (default 540x960)
-  --scene NAME          the scene to open first
+  --scene NAME          the scene to open first (default: the splash, then sign-in or home)
   --seed N              deterministic random numbers (tests, replays)
   --data-dir DIR        where stored settings and the log file live
   --frames N            headless without --automation: frames to run (default 60)
   --help                this text
 
-Board flags (a match without the lobby; the default is the player against three bots):
-  --players 2|3|4  --bots | --no-bots  --offline  --advanced-dice SEATS (e.g. 0,2)
+Board flags (a match without the lobby; --board alone is the player against three bots):
+  --board  --players 2|3|4  --bots | --no-bots  --offline  --advanced-dice SEATS (e.g. 0,2)
   --pool AMOUNT  --name NAME
   --mode MODE      classic, onetoken (one pawn a seat), mania (a fixed queue of dice, ends
                    by score; turbo and quick are other names for it) or timer (ends when the
@@ -114,9 +116,36 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
     return true;
 }
 
+// `ruvi verify-dice FILE`: checks the dice of a saved match (the data directory's dice/ folder)
+// against the seed its server revealed. 0 verified, 1 not, 2 for a file that is no such record.
+int RunVerifyDice(std::vector<std::string> args) {
+    // The data directory's flag is taken and ignored, as the launcher always passes it.
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--data-dir")
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    if (args.size() != 1) {
+        std::fprintf(
+            stderr,
+            "usage: ruvi verify-dice FILE   (a match's dice, saved under the data directory's dice/)\n");
+        return 2;
+    }
+    auto verdict = online::VerifyDiceRecordFile(args[0]);
+    if (!verdict) {
+        std::fprintf(stderr, "ruvi verify-dice: %s\n", verdict.error().c_str());
+        return 2;
+    }
+    if (!verdict->verified) {
+        std::printf("Dice could not be verified: %s\n", verdict->reason.c_str());
+        return 1;
+    }
+    std::printf("Dice verified\n");
+    return 0;
+}
+
 int RunApp(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "backend-check") return RunBackendCheck({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "verify-dice") return RunVerifyDice({args.begin() + 1, args.end()});
     // The settings take their own flags (data dir, seed, deployment values); the rest are ours.
     auto settings = engine::ParseSettings(args, engine::ProcessEnvironment());
     if (!settings) return UsageError(settings.error());
@@ -141,6 +170,7 @@ int RunApp(int argc, char** argv) {
     engine::Settings::Install(settings.value());
     engine::OpenDataDirectory(settings.value());
     ApplyMatchFlags(match);
+    if (opts.scene.empty() && match.given) opts.scene = scenes::BOARD_SCENE;
     return RunFrontEnd(opts, settings.value());
 }
 

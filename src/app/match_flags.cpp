@@ -97,7 +97,11 @@ bool ConsumeMatchFlags(std::vector<std::string>& args, MatchFlags& out, std::str
             return true;
         };
         std::string v;
-        if (a == "--bots") {
+        const bool wasGiven = out.given;
+        out.given = true;
+        if (a == "--board") {
+            // Only asks for the board; the other flags keep their defaults.
+        } else if (a == "--bots") {
             out.bots = true;
         } else if (a == "--no-bots") {
             out.bots = false;
@@ -144,6 +148,7 @@ bool ConsumeMatchFlags(std::vector<std::string>& args, MatchFlags& out, std::str
             }
             out.name = v;
         } else {
+            out.given = wasGiven;
             rest.push_back(a);
         }
     }

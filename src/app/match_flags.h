@@ -17,6 +17,7 @@ struct MatchFlags {
     std::vector<int> advancedDiceSeats; // --advanced-dice 0,2
     float pool = 2;                     // --pool
     std::optional<std::string> name;    // --name
+    bool given = false;                 // any board flag (or --board alone): open the board
 };
 
 // The words --mode takes; turbo and quick are other names of mania.

@@ -20,6 +20,7 @@ void PlayerPiece::Awake() {
 void PlayerPiece::Describe(nlohmann::json& out) const {
     out["seat"] = myTurnIndex;
     out["steps"] = numberOfStepsAlreadyMoved;
+    out["still"] = IsStill(); // not walking, not being sent home
     out["inHome"] = inHome;
     out["inWin"] = inWin;
     out["moveNow"] = moveNow;

@@ -87,6 +87,13 @@ Routine UIManager::GameOverRoutine(std::string message) {
     gameOverPanelShow();
 }
 
+void UIManager::ShowDiceProof(const std::string& text, bool verified) {
+    if (!diceProofText) return;
+    diceProofText->text = text;
+    diceProofText->color = verified ? engine::Color::Rgb(0x66bb6a) : engine::Color::Rgb(0xef5350);
+    diceProofText->gameObject().SetActive(true);
+}
+
 void UIManager::InstantGameOver(const std::string& message) {
     if (!FirstEnd("InstantGameOver")) return;
     Log::Info("[UIManager] InstantGameOver called: " + message);

@@ -40,6 +40,9 @@ public:
     engine::Ref<engine::SceneObject> SkipGameOverPanel, ComeBackOverPanel, WarningBackgroundPanel;
     engine::Ref<engine::SceneObject> myRank;
     engine::Ref<engine::Text> myWonAmount;
+    // Under the result: whether the match's dice were checked against the server's seed.
+    engine::Ref<engine::Text> diceProofText;
+    void ShowDiceProof(const std::string& text, bool verified);
     engine::SpritePtr loseBanner, winBanner;
     engine::Ref<engine::Image> banner;
     engine::Ref<engine::SceneObject> twoPlayerPanel, fourPlayerPanel;

@@ -356,6 +356,7 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
             GameManager::DistributedPrize[0] = GameManager::PoolValue;
         }
         ApplyClock(data, "HandleGameStart");
+        KeepDiceCommitment(data);
 
         // The local player first, the others in the server's order after it.
         const size_t n = ids.size();

@@ -12,6 +12,7 @@
 #include "match/match_screen_link.h"
 #include "match/player_piece.h"
 #include "match_screen/ui_manager.h"
+#include "online/dice_record.h"
 #include "online/socket_manager.h"
 
 using engine::Log;
@@ -125,6 +126,7 @@ void OnlineMatch::HandleDiceRoll(const LudoModels::DiceRollData& roll, FramePath
         Log::Info(Format(forwarded ? "HandleDiceRollFromBridge: Player {0} rolled {1}"
                                    : "HandleDiceRoll: Player {0} rolled {1}",
                          roll.playerId, roll.diceNumber));
+        RecordRoll(roll);
         gm->NetworkDiceRoll(roll.playerId, roll.diceNumber);
     } catch (const std::exception& ex) {
         Log::Error(std::string(forwarded ? "HandleDiceRollFromBridge Error: "
@@ -307,6 +309,7 @@ void OnlineMatch::HandleWin(const LudoModels::WinData& win, FramePath path) {
         HoldOrDrop(win, path, "win");
         return;
     }
+    CheckDice(win);
     // The match is over: nothing of it is replayed by a later board, and its room is gone.
     SocketManager::lastGameData = nullptr;
     SocketManager::lastTurnData = nullptr;
@@ -425,6 +428,43 @@ void OnlineMatch::EmitLeaveGame() {
 
 void OnlineMatch::CloseSocket() {
     sm.CloseSocket();
+}
+
+// ---------------------------------------------------------------- the dice proof
+
+void OnlineMatch::KeepDiceCommitment(const LudoModels::GameStartData& data) {
+    if (data.diceCommitment.empty()) {
+        dice.reset();
+        return;
+    }
+    // A rejoin of the same match keeps the rolls seen before it.
+    if (dice && dice->room == data.roomId && dice->commitment == data.diceCommitment) return;
+    dice = DiceRecord{data.roomId, data.diceCommitment, {}};
+    Log::Info("[DICE] The server committed to the dice of room " + data.roomId + ": " + data.diceCommitment);
+}
+
+void OnlineMatch::RecordRoll(const LudoModels::DiceRollData& roll) {
+    // A number a player chose is no draw; a roll without its counter cannot be checked.
+    if (!dice || roll.forced || !roll.diceCounter || *roll.diceCounter < 0) return;
+    const auto counter = static_cast<uint64_t>(*roll.diceCounter);
+    for (const auto& r : dice->rolls)
+        if (r.counter == counter) return; // seen again after a rejoin
+    dice->rolls.push_back({counter, roll.diceNumber});
+}
+
+void OnlineMatch::CheckDice(const LudoModels::WinData& win) {
+    if (!dice) return;
+    const DiceRecord record = std::move(*dice);
+    dice.reset();
+    const dice_proof::Verdict verdict =
+        win.diceSeed.empty() ? dice_proof::Verdict{false, "the server revealed no seed"}
+                             : dice_proof::Verify(record.commitment, win.diceSeed, record.rolls);
+    Log::Info(verdict.verified ? "[DICE] " + std::to_string(record.rolls.size()) + " rolls verified."
+                               : "[DICE] Dice could not be verified: " + verdict.reason);
+    if (UIManager* ui = UIManager::uiManager.get())
+        ui->ShowDiceProof(verdict.verified ? "Dice verified" : "Dice could not be verified",
+                          verdict.verified);
+    SaveDiceRecord(record.room, record.commitment, win.diceSeed, record.rolls, verdict);
 }
 
 } // namespace online

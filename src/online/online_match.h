@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "dice_proof/dice_proof.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "match/match_link.h"
@@ -111,6 +112,16 @@ private:
     // The room whose kept Mania state waits for its new board, and the board it replaces.
     std::string maniaRoom;
     engine::Ref<GameManager> maniaOldBoard;
+
+    // The dice of a match whose server committed to them, checked when it reveals the seed.
+    struct DiceRecord {
+        std::string room, commitment;
+        std::vector<dice_proof::Roll> rolls;
+    };
+    void KeepDiceCommitment(const LudoModels::GameStartData& data);
+    void RecordRoll(const LudoModels::DiceRollData& roll);
+    void CheckDice(const LudoModels::WinData& win);
+    std::optional<DiceRecord> dice;
 
     SocketManager& sm;
     std::map<std::string, ManiaKeep> maniaByRoom;

@@ -251,6 +251,7 @@ std::optional<InboundEvent> ReadGameStartPayload(const JsonRecord& r, FramePath 
     if (const Json* m = r.Member("gameStartedAt"); m && m->is_number())
         d.gameStartedAt = r.Long("gameStartedAt");
     if (auto duration = IntMember(r, "gameDuration")) d.gameDuration = *duration;
+    if (const std::string* c = StringMember(r, "diceCommitment")) d.diceCommitment = *c;
     return d;
 }
 
@@ -289,6 +290,8 @@ std::optional<InboundEvent> ReadDiceRoll(const JsonRecord& r, FramePath path) {
     d.userId = r.String("userId");
     d.playerKey = r.String("playerKey");
     d.gameMode = r.String("gameMode");
+    d.diceCounter = IntMember(r, "diceCounter");
+    if (const Json* f = r.Member("forced"); f && f->is_boolean()) d.forced = f->get<bool>();
     return d;
 }
 
@@ -329,7 +332,8 @@ std::optional<InboundEvent> ReadPlayerLeft(const JsonRecord& r, FramePath) {
 }
 
 std::optional<InboundEvent> ReadWin(const JsonRecord& r, FramePath) {
-    return WinData{r.String("message"), r.String("winnerId"), r.String("winnerKey"), r.String("reason")};
+    return WinData{r.String("message"), r.String("winnerId"), r.String("winnerKey"), r.String("reason"),
+                   r.String("diceSeed")};
 }
 
 std::optional<InboundEvent> ReadBotGameStarted(const JsonRecord&, FramePath) {

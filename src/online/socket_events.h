@@ -88,6 +88,7 @@ struct GameStartData {
     std::optional<std::vector<float>> distributedPrizes;
     std::optional<int64_t> gameStartedAt; // ms since 1970-01-01 UTC
     std::optional<int> gameDuration;      // seconds
+    std::string diceCommitment;           // the server's commitment to the match's dice, if any
 
     const PlayerEntry* Player(std::string_view key) const;
 };
@@ -102,6 +103,8 @@ struct DiceRollData {
     std::string userId;
     std::string playerKey;
     std::string gameMode;
+    std::optional<int> diceCounter; // the roll's number in the match, for checking it at the end
+    bool forced = false;            // a number the player chose, not a draw
 };
 struct PawnsUpdatedData {
     std::string playerId;
@@ -134,6 +137,7 @@ struct WinData {
     std::string winnerId;
     std::string winnerKey;
     std::string reason;
+    std::string diceSeed; // the seed of the match's dice, revealed at its end
     // The message names a departure ("left", "disconnect", "forfeit", "leave", "abandoned", in
     // any letter case): the match closes at once instead of the normal game-over sequence.
     bool MentionsDeparture() const;

@@ -5,8 +5,11 @@
 
 namespace scenes {
 
-// The scene the app opens when no --scene is given.
-inline constexpr const char* FIRST_SCENE = "OnlineGameScene";
+// The scene the app opens when no --scene and no board flag is given.
+inline constexpr const char* SPLASH_SCENE = "Splash";
+inline constexpr const char* FIRST_SCENE = SPLASH_SCENE;
+// The scene the board flags open.
+inline constexpr const char* BOARD_SCENE = "OnlineGameScene";
 
 void RegisterAll(engine::Engine& engine);
 

@@ -77,7 +77,7 @@ TEST(AutomationDriver, AnswersEveryLineIncludingBadOnes) {
             EXPECT_TRUE(a["error"].is_string());
         }
     }
-    EXPECT_EQ(r.answers[0]["scene"], "OnlineGameScene");
+    EXPECT_EQ(r.answers[0]["scene"], "Splash") << "without board flags the app opens with the splash";
     EXPECT_NE(r.answers[1]["error"].get<std::string>().find("bad JSON"), std::string::npos);
     EXPECT_EQ(r.answers[2]["error"], "a command must be a JSON object");
     EXPECT_EQ(r.answers[3]["error"], "missing field 'cmd'");
@@ -145,7 +145,7 @@ TEST(AutomationDriver, TheBackKeyAsksBeforeLeavingAMatchAndAsksAgainToStay) {
                               "{\"cmd\":\"key\",\"key\":\"back\"}\n"
                               "{\"cmd\":\"tap\",\"path\":\"Canvas/LeaveMatchPanel/Card/LeaveButton\"}\n"
                               "{\"cmd\":\"scene\"}\n",
-                              "--seed 5");
+                              "--board --seed 5");
     ASSERT_EQ(r.answers.size(), 10u);
     EXPECT_EQ(r.answers[1], (Json{{"ok", true}, {"key", "back"}}));
     EXPECT_TRUE(r.answers[2]["tree"]["active"].get<bool>()) << r.rawLines[2];

@@ -248,8 +248,8 @@ std::string BoardSession() {
                          "{\"cmd\":\"dump\",\"path\":\"Canvas/Board\"}\n"
                          "{\"cmd\":\"dump\",\"path\":\"Canvas/PlayerHolder\"}\n";
     const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + RUVI_APP_PATH +
-                            " --headless --automation --seed 7 --data-dir " + (dir / "data").string() +
-                            " < " + in.string() + " 2>/dev/null";
+                            " --headless --automation --board --seed 7 --data-dir " +
+                            (dir / "data").string() + " < " + in.string() + " 2>/dev/null";
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[8192];

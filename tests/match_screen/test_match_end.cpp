@@ -318,7 +318,7 @@ TEST_F(MatchEnd, TheWayOutOpensAfterTenSecondsAndLeadsHomeAndBackToABoard) {
     EXPECT_EQ(eng->ActiveSceneName(), "PelmoHome");
     EXPECT_TRUE(Logged("[UIManager] CollectRewards clicked. Method invoked."));
     EXPECT_TRUE(Logged("UIManager: QuitGame called. Online: True"));
-    TapObject(*Find("Canvas/Play"));
+    TapObject(*Find("HomeCanvas/HomePanel/PracticeButton"));
     eng->StepFrames(2);
     EXPECT_EQ(eng->ActiveSceneName(), "OnlineGameScene");
     EXPECT_FALSE(GameManager::gameEnd);

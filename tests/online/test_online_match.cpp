@@ -3,12 +3,16 @@
 // receives. Network waits pump frames; the board's own time is virtual.
 #include "board_fixture.h"
 #include "case_name.h"
+#include "dice_proof/dice_proof.h"
+#include "engine/io/files.h"
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
 #include "http_test_server.h"
 #include "match_screen/ui_manager.h"
+#include "online/dice_record.h"
 #include "online/online_match.h"
 #include "online/socket_manager.h"
+#include "temp_dir.h"
 #include "ws_test_server.h"
 
 #include <algorithm>
@@ -570,6 +574,72 @@ INSTANTIATE_TEST_SUITE_P(
                 true, false, 3},
         EndCase{"ADepartureEndsNothing", Json{{"event", "player-left"}, {"message", "Na left"}}.dump(), false,
                 false, 0}),
+    CaseName{});
+
+// ---------------------------------------------------------------- checkable dice
+
+struct DiceCase {
+    const char* name;
+    int secondRoll;    // what the server says roll 1 showed (the seed gives 1)
+    const char* seed;  // what "win" reveals
+    const char* shown; // under the result
+    const char* logged;
+};
+RUVI_CASE_PRINTS_NAME(DiceCase)
+
+class CheckedDice : public OnlineMatchTest, public ::testing::WithParamInterface<DiceCase> {};
+
+// The server commits to the match's dice at the start and reveals the seed with the win: the
+// result says whether every roll this device saw is the one the seed gives, and the record is
+// kept in the data directory.
+TEST_P(CheckedDice, TheResultSaysWhetherTheRollsMatchTheRevealedSeed) {
+    const DiceCase& c = GetParam();
+    ruvi_test::TempDir data;
+    engine::Settings s = engine::Settings::Current();
+    s.dataDir = data.str();
+    engine::Settings::Install(s);
+    const std::string seed = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
+    Json players = {{"player-1", Player("me", "Asha")}, {"player-2", Player("them", "Ravi")}};
+    Json start = GameStart({"me", "them"}, players);
+    start["diceCommitment"] = *dice_proof::Commitment(seed);
+    Connect();
+    Deliver({start.dump()});
+    BoardStarts();
+    auto roll = [](const std::string& who, int n, int counter, bool forced = false) {
+        return Json{{"event", "dice-roll"},
+                    {"playerId", who},
+                    {"diceNumber", n},
+                    {"diceCounter", counter},
+                    {"forced", forced}}
+            .dump();
+    };
+    // Seed rolls 0 and 1 give 6 and 1; a number a player chose is not checked.
+    Deliver(
+        {Turn("them"), roll("them", 6, 0), Turn("me"), roll("me", c.secondRoll, 1), roll("me", 3, 9, true)});
+    Deliver({Json{{"event", "win"}, {"winnerId", "them"}, {"message", ""}, {"diceSeed", c.seed}}.dump()});
+    eng->Step(4.5);
+    UIManager* ui = UIManager::uiManager.get();
+    ASSERT_TRUE(ui && ui->GameOverPanel->activeSelf());
+    ASSERT_TRUE(ui->diceProofText && ui->diceProofText->gameObject().activeInHierarchy());
+    EXPECT_EQ(ui->diceProofText->text, c.shown);
+    EXPECT_TRUE(Logged(c.logged));
+    const auto kept = engine::ParseJson(*engine::ReadFileBytes(online::DiceRecordPath("R7")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["rolls"].size(), 2u);
+    EXPECT_EQ((*kept)["diceSeed"], c.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckedDice,
+    testing::Values(DiceCase{"EveryRollMatches", 1,
+                             "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20",
+                             "Dice verified", "[DICE] 2 rolls verified."},
+                    DiceCase{"ARollDiffers", 4,
+                             "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20",
+                             "Dice could not be verified",
+                             "[DICE] Dice could not be verified: roll 1 showed 4 where the seed gives 1"},
+                    DiceCase{"NoSeedRevealed", 1, "", "Dice could not be verified",
+                             "[DICE] Dice could not be verified: the server revealed no seed"}),
     CaseName{});
 
 } // namespace

@@ -193,7 +193,8 @@ TEST_F(SocketEventsTest, RecordsDeriveColourLivesAndDeparture) {
     for (const Win& w :
          {Win{"Opponent Left the game", true}, Win{"player DISCONNECTED", true}, Win{"won by forfeit", true},
           Win{"chose to leave", true}, Win{"match abandoned", true}, Win{"Red wins!", false}, Win{"", false}})
-        EXPECT_EQ((LudoModels::WinData{w.message, "", "", ""}.MentionsDeparture()), w.departure) << w.message;
+        EXPECT_EQ((LudoModels::WinData{w.message, "", "", "", ""}.MentionsDeparture()), w.departure)
+            << w.message;
 
     auto left = ReadInboundFrame(R"({"event":"opponent-left"})", FramePath::Connection);
     ASSERT_TRUE(left);

@@ -46,6 +46,7 @@ public:
     virtual void Kill() = 0;
     // Not closed yet: open, or its upgrade still being answered.
     virtual bool IsLive() const = 0;
+    virtual int Id() const = 0;
 };
 
 } // namespace
@@ -64,6 +65,8 @@ struct WsTestServer::Impl {
     std::vector<std::string> greeting;
     bool echo = false;
     std::function<std::vector<std::string>(const std::string&)> responder;
+    std::function<std::vector<std::string>(const WsUpgrade&)> greeter;
+    std::function<void(int, const std::string&)> listener;
     std::vector<WsReceived> received;
     std::vector<WsUpgrade> upgrades;
     std::vector<int> closes;
@@ -84,6 +87,19 @@ struct WsTestServer::Impl {
             done.set_value();
         });
         done.get_future().wait();
+    }
+    // On the server thread at once, from elsewhere through it.
+    void OnServerThread(std::function<void()> fn) {
+        if (ioc.get_executor().running_in_this_thread())
+            fn();
+        else
+            Run(std::move(fn));
+    }
+    void ToConnection(int id, Action a) {
+        OnServerThread([this, id, a] {
+            for (auto& c : connections)
+                if (c->Id() == id && c->IsLive()) c->Queue(a);
+        });
     }
     void ToNewest(Action a) {
         Run([this, a] {
@@ -117,6 +133,7 @@ public:
         if (!writing_) Next();
     }
     bool IsLive() const override { return state_ != State::Closed; }
+    int Id() const override { return id_; }
 
     void Queue(Action a) override {
         if (state_ == State::Closed) return;
@@ -147,14 +164,17 @@ private:
             self->buffer_.consume(self->buffer_.size());
             const bool binary = !self->ws_->got_text();
             std::function<std::vector<std::string>(const std::string&)> responder;
+            std::function<void(int, const std::string&)> listener;
             bool echo = false;
             {
                 std::lock_guard lock(self->server_->mutex);
                 self->server_->received.push_back({self->id_, text, binary});
                 responder = self->server_->responder;
+                listener = self->server_->listener;
                 echo = self->server_->echo;
             }
             if (!binary) {
+                if (listener) listener(self->id_, text);
                 if (echo) self->Queue({Action::Kind::Text, text, 0, 0});
                 if (responder)
                     for (auto& r : responder(text))
@@ -264,6 +284,7 @@ void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws) {
                 // the server already counting it and taking actions for it.
                 WsUpgrade up;
                 int id = 0;
+                std::function<std::vector<std::string>(const WsUpgrade&)> greeter;
                 {
                     std::lock_guard lock(self->mutex);
                     id = ++self->upgradesCount;
@@ -271,11 +292,12 @@ void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws) {
                     up.target = std::string(req->target());
                     for (const auto& f : *req)
                         up.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-                    self->upgrades.push_back(std::move(up));
+                    self->upgrades.push_back(up);
+                    greeter = self->greeter;
                 }
                 auto conn = std::make_shared<Conn<Stream>>(ws, id, self);
                 self->connections.push_back(conn);
-                ws->async_accept(*req, [self, conn, req](beast::error_code e) {
+                ws->async_accept(*req, [self, conn, req, greeter, up](beast::error_code e) {
                     if (e) return conn->MarkClosed();
                     std::vector<std::string> greeting;
                     {
@@ -283,6 +305,7 @@ void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws) {
                         self->openCount += 1;
                         greeting = self->greeting;
                     }
+                    if (greeter) greeting = greeter(up);
                     conn->Begin(std::move(greeting));
                 });
             });
@@ -373,6 +396,33 @@ void WsTestServer::SetEcho(bool on) {
 void WsTestServer::SetResponder(std::function<std::vector<std::string>(const std::string&)> responder) {
     std::lock_guard lock(impl_->mutex);
     impl_->responder = std::move(responder);
+}
+
+void WsTestServer::SetGreeter(std::function<std::vector<std::string>(const WsUpgrade&)> greeter) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->greeter = std::move(greeter);
+}
+
+void WsTestServer::SetConnectionListener(std::function<void(int, const std::string&)> listener) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->listener = std::move(listener);
+}
+
+void WsTestServer::SendTo(int connection, const std::string& text) {
+    impl_->ToConnection(connection, {Action::Kind::Text, text, 0, 0});
+}
+
+void WsTestServer::DropConnection(int connection) {
+    impl_->ToConnection(connection, {Action::Kind::Drop, {}, 0, 0});
+}
+
+bool WsTestServer::IsConnectionOpen(int connection) const {
+    bool open = false;
+    impl_->OnServerThread([&] {
+        for (auto& c : impl_->connections)
+            if (c->Id() == connection && c->IsLive()) open = true;
+    });
+    return open;
 }
 
 void WsTestServer::Send(const std::string& text) {

@@ -54,6 +54,16 @@ public:
     void SetEcho(bool on);
     // Called on the server thread for each text frame received; returned frames are sent back.
     void SetResponder(std::function<std::vector<std::string>(const std::string&)> responder);
+    // In place of the greeting: the frames for a connection, chosen from its upgrade request
+    // (called on the server thread).
+    void SetGreeter(std::function<std::vector<std::string>(const WsUpgrade&)> greeter);
+    // Called on the server thread for each text frame, with the connection it came on.
+    void SetConnectionListener(std::function<void(int connection, const std::string& text)> listener);
+    // Actions on one connection (1-based, as in the records); from any thread, the server's own
+    // included. Nothing happens when that connection is closed.
+    void SendTo(int connection, const std::string& text);
+    void DropConnection(int connection);
+    bool IsConnectionOpen(int connection) const;
 
     // Actions on the newest open connection; they are queued on the server thread in order.
     void Send(const std::string& text);

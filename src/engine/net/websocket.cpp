@@ -213,6 +213,10 @@ private:
 
     void OnConnect(beast::error_code ec) {
         if (ec) return Fail(ec, "connect");
+        // A move and its capture report go out back to back: without this the second waits for
+        // the server's delayed acknowledgement, up to 40 ms.
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
         if constexpr (TLS) {
             SSL* native = ws_.next_layer().native_handle();
             // SNI carries names only; an address literal is checked against the certificate's IPs.
