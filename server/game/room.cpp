@@ -125,6 +125,7 @@ Json Room::StartPayload(int recipient) const {
         prizes.push_back(Rupees(p));
     j["distributedPrizes"] = prizes;
     j["gameStartedAt"] = startedAtMs_;
+    if (proof_) j["diceCommitment"] = proof_->Commitment();
     if (state_.mode.timer) j["gameDuration"] = slot_.durationSeconds;
     j["slotId"] = slot_.id;
     return j;
@@ -210,7 +211,14 @@ void Room::OnFrame(const std::string& socketId, const protocol::ClientFrame& f, 
 
 void Room::Roll(int member, int64_t, Outbox& out) {
     if (die_ != 0) return Refuse(member, "the die is already rolled", out);
-    die_ = rules::RollDie(dice_);
+    if (proof_) {
+        const dice_proof::Roll r = proof_->Next();
+        die_ = r.value;
+        dieCounter_ = static_cast<int64_t>(r.counter);
+    } else {
+        die_ = rules::RollDie(dice_);
+        dieCounter_ = -1;
+    }
     dirty = true;
     Json j = Json::object();
     j["playerId"] = members_[member].socketId;
@@ -218,6 +226,7 @@ void Room::Roll(int member, int64_t, Outbox& out) {
     j["userId"] = members_[member].userId;
     j["playerKey"] = PlayerKey(member);
     j["gameMode"] = slot_.gameMode;
+    if (dieCounter_ >= 0) j["diceCounter"] = dieCounter_;
     Broadcast(out, ServerFrame("dice-roll", j));
 }
 
@@ -233,6 +242,7 @@ void Room::RollForced(int member, const protocol::ClientFrame& f, Outbox& out) {
         return Refuse(member, "choosing the dice number needs advanced dice", out);
     }
     die_ = static_cast<int>(*n);
+    dieCounter_ = -1;
     dirty = true;
     Json j = Json::object();
     j["playerId"] = members_[member].socketId;
@@ -240,6 +250,7 @@ void Room::RollForced(int member, const protocol::ClientFrame& f, Outbox& out) {
     j["userId"] = members_[member].userId;
     j["playerKey"] = PlayerKey(member);
     j["gameMode"] = slot_.gameMode;
+    j["forced"] = true; // chosen, not drawn: no counter to check
     Broadcast(out, ServerFrame("dice-roll", j));
 }
 
@@ -341,6 +352,7 @@ void Room::Finish(const std::string& reason, const std::string& message, Outbox&
     j["winnerKey"] = PlayerKey(winner);
     j["reason"] = reason;
     j["prizes"] = prizes;
+    if (proof_) j["diceSeed"] = proof_->Seed();
     Broadcast(out, ServerFrame("win", j));
     out.Log("[Room " + roomId_ + "] won by " + members_[winner].userId + " (" + reason + ")");
 }
@@ -403,6 +415,8 @@ bool Room::Rejoin(const std::string& userId, const std::string& newSocketId, int
         Json roll = Json::object();
         roll["playerId"] = newSocketId;
         roll["diceNumber"] = die_;
+        if (dieCounter_ >= 0) roll["diceCounter"] = dieCounter_;
+        else roll["forced"] = true;
         out.Send(newSocketId, ServerFrame("dice-roll", roll));
     }
     return true;
@@ -433,6 +447,8 @@ std::string Room::Journal() const {
     j["tally"] = {state_.tally.turns, state_.tally.moves, state_.tally.captures};
     j["startedAt"] = startedAtMs_;
     j["die"] = die_;
+    j["dieCounter"] = dieCounter_;
+    if (proof_) j["dice"] = {{"seed", proof_->Seed()}, {"next", proof_->NextCounter()}};
     j["started"] = started_;
     j["over"] = over_;
     return j.dump();
@@ -481,6 +497,9 @@ std::unique_ptr<Room> Room::Restore(const std::string& journal, store::Store& st
         const auto tally = j.at("tally").get<std::array<int, 3>>();
         st.tally = {tally[0], tally[1], tally[2]};
         room->die_ = j.at("die").get<int>();
+        room->dieCounter_ = j.value("dieCounter", int64_t{-1});
+        if (const auto d = j.find("dice"); d != j.end() && d->is_object())
+            room->proof_.emplace(d->at("seed").get<std::string>(), d->at("next").get<uint64_t>());
         room->started_ = j.at("started").get<bool>();
         room->over_ = j.at("over").get<bool>();
         // The turn clock starts again: nobody could move while the server was down.

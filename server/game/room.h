@@ -4,6 +4,7 @@
 // money through the store once.
 #pragma once
 
+#include "dice_proof/dice_proof.h"
 #include "game/outbox.h"
 #include "match/rules/dice.h"
 #include "match/rules/match_state.h"
@@ -45,6 +46,12 @@ public:
     static std::unique_ptr<Room> Restore(const std::string& journal, store::Store& store,
                                          match_rules::RandomSource& dice, int64_t nowMs,
                                          RoomTiming timing = {});
+
+    // From now on every die is drawn from this match's committed seed: "game-start" carries
+    // the commitment, each "dice-roll" its counter, and "win" reveals the seed. Without it the
+    // dice come from the source handed in (tests).
+    void CommitDice(dice_proof::MatchDice dice) { proof_ = std::move(dice); }
+    const std::optional<dice_proof::MatchDice>& Proof() const { return proof_; }
 
     // "game-start" to every member, then the first "your-turn".
     void Start(int64_t nowMs, Outbox& out);
@@ -99,6 +106,8 @@ private:
     int64_t startedAtMs_ = 0;
     int64_t turnStartedAtMs_ = 0;
     int die_ = 0; // the number the seat on turn has rolled and not moved with yet
+    std::optional<dice_proof::MatchDice> proof_;
+    int64_t dieCounter_ = -1; // the committed roll that gave `die_`, -1 for a chosen number
     // The captures of the last move and who made it: a reported capture must be one of them.
     int lastMover_ = -1;
     std::vector<std::pair<int, int>> lastCaptures_; // (seat, pawn), removed once reported

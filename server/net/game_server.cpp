@@ -321,10 +321,13 @@ void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
     asio::dispatch(lobbyStrand, [self = shared_from_this(), work = std::move(work)] {
         game::Outbox out;
         work(out);
-        for (game::ReadyMatch& m : self->matchmaker.TakeReady())
-            self->StartRoom(std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), self->store,
-                                                         self->dice, self->Now(), self->options.timing),
-                            true);
+        for (game::ReadyMatch& m : self->matchmaker.TakeReady()) {
+            auto room = std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), self->store,
+                                                     self->dice, self->Now(), self->options.timing);
+            // Every match's dice come from a seed it commits to at the start and reveals at the end.
+            room->CommitDice(dice_proof::MatchDice());
+            self->StartRoom(std::move(room), true);
+        }
         self->Deliver(out);
     });
 }
