@@ -247,6 +247,7 @@ private:
         tokens_ = std::min(server_->options.burstFrames, tokens_ + dt * server_->options.framesPerSecond);
         if (tokens_ >= 1) {
             tokens_ -= 1;
+            dropped_ = 0; // a burst that ended is forgiven: only a connection that keeps on is closed
             return true;
         }
         ++dropped_;
@@ -529,6 +530,10 @@ void GameServer::Impl::Accept() {
     acceptor.async_accept(asio::make_strand(ioc),
                           [self = shared_from_this()](beast::error_code ec, tcp::socket sock) {
                               if (ec) return; // closed by Stop
+                              // Frames go out as they are written: two in a row must not wait
+                              // for the client's delayed acknowledgement.
+                              beast::error_code ignored;
+                              sock.set_option(tcp::no_delay(true), ignored);
                               std::make_shared<Session>(std::move(sock), self)->Run();
                               self->Accept();
                           });
