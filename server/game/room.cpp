@@ -415,8 +415,10 @@ bool Room::Rejoin(const std::string& userId, const std::string& newSocketId, int
         Json roll = Json::object();
         roll["playerId"] = newSocketId;
         roll["diceNumber"] = die_;
-        if (dieCounter_ >= 0) roll["diceCounter"] = dieCounter_;
-        else roll["forced"] = true;
+        if (dieCounter_ >= 0)
+            roll["diceCounter"] = dieCounter_;
+        else
+            roll["forced"] = true;
         out.Send(newSocketId, ServerFrame("dice-roll", roll));
     }
     return true;
