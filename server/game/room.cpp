@@ -220,14 +220,21 @@ void Room::Roll(int member, int64_t, Outbox& out) {
         dieCounter_ = -1;
     }
     dirty = true;
+    Broadcast(out, ServerFrame("dice-roll", RollPayload(member, false)));
+}
+
+Json Room::RollPayload(int member, bool chosen) const {
     Json j = Json::object();
     j["playerId"] = members_[member].socketId;
     j["diceNumber"] = die_;
     j["userId"] = members_[member].userId;
     j["playerKey"] = PlayerKey(member);
     j["gameMode"] = slot_.gameMode;
-    if (dieCounter_ >= 0) j["diceCounter"] = dieCounter_;
-    Broadcast(out, ServerFrame("dice-roll", j));
+    if (chosen)
+        j["forced"] = true; // chosen, not drawn: no counter to check
+    else if (dieCounter_ >= 0)
+        j["diceCounter"] = dieCounter_;
+    return j;
 }
 
 void Room::RollForced(int member, const protocol::ClientFrame& f, Outbox& out) {
@@ -244,14 +251,7 @@ void Room::RollForced(int member, const protocol::ClientFrame& f, Outbox& out) {
     die_ = static_cast<int>(*n);
     dieCounter_ = -1;
     dirty = true;
-    Json j = Json::object();
-    j["playerId"] = members_[member].socketId;
-    j["diceNumber"] = die_;
-    j["userId"] = members_[member].userId;
-    j["playerKey"] = PlayerKey(member);
-    j["gameMode"] = slot_.gameMode;
-    j["forced"] = true; // chosen, not drawn: no counter to check
-    Broadcast(out, ServerFrame("dice-roll", j));
+    Broadcast(out, ServerFrame("dice-roll", RollPayload(member, true)));
 }
 
 void Room::Move(int member, const protocol::ClientFrame& f, int64_t nowMs, Outbox& out) {

@@ -81,6 +81,8 @@ private:
     bool Active(int member) const;
     int ActiveCount() const;
     protocol::Json Pawns(int member) const;
+    // The "dice-roll" of the member's die: drawn ones carry their counter, chosen ones say so.
+    protocol::Json RollPayload(int member, bool chosen) const;
     protocol::Json StartPayload(int recipient) const;
     std::string PlayerKey(int member) const { return "player-" + std::to_string(member + 1); }
     void Broadcast(Outbox& out, const std::string& text, int except = -1) const;

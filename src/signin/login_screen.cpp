@@ -329,19 +329,23 @@ void LoginScreen::OnVerifyOtpClicked() {
 void LoginScreen::OnVerifyReply(const std::string& reply) {
     HideLoading();
     Log::Info("Verify Success: " + MaskedReply(reply));
+    if (const auto token = TokenOf(reply, "Parse Error: ")) StoreTokenAndGoHome(*token, "OTP Verify Success");
+}
+
+std::optional<std::string> LoginScreen::TokenOf(const std::string& reply, const char* parseErrorLog) {
     auto login = engine::ReadRecord<LoginResponse>(reply, "LoginResponse");
     if (!login) {
         UpdateStatus("Error parsing token.");
-        Log::Error("Parse Error: " + login.error());
-        return;
+        Log::Error(parseErrorLog + login.error());
+        return std::nullopt;
     }
     // An empty token would sign the player in as nobody.
     if (login->token.empty()) {
         Log::Error("[LoginScreen] Login failed: No token in response or response null");
         UpdateStatus("Login failed: No token received");
-        return;
+        return std::nullopt;
     }
-    StoreTokenAndGoHome(login->token, "OTP Verify Success");
+    return login->token;
 }
 
 // ---------------------------------------------------------------- outcomes
@@ -349,19 +353,10 @@ void LoginScreen::OnVerifyReply(const std::string& reply) {
 void LoginScreen::OnLoginSuccess(const std::string& response) {
     HideLoading();
     Log::Info("[LoginScreen] Backend Response: " + MaskedReply(response));
-    auto login = engine::ReadRecord<LoginResponse>(response, "LoginResponse");
-    if (!login) {
-        UpdateStatus("Error parsing token.");
-        Log::Error("[LoginScreen] Parse Error: " + login.error());
-        return;
-    }
-    if (login->token.empty()) {
-        Log::Error("[LoginScreen] Login failed: No token in response or response null");
-        UpdateStatus("Login failed: No token received");
-        return;
-    }
+    const auto token = TokenOf(response, "[LoginScreen] Parse Error: ");
+    if (!token) return;
     Log::Info("[LoginScreen] Token valid. Storing and navigating home...");
-    StoreTokenAndGoHome(login->token, "Login Success");
+    StoreTokenAndGoHome(*token, "Login Success");
 }
 
 void LoginScreen::StoreTokenAndGoHome(const std::string& token, const char* status) {

@@ -3,6 +3,7 @@
 // or through Google. A signed-in player goes home; a suspended or banned account sees why.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/object.h"
@@ -63,6 +64,8 @@ private:
     void SendOtp(const std::string& phone);
     void OnVerifyReply(const std::string& reply);
     void StoreTokenAndGoHome(const std::string& token, const char* status);
+    // The token of a sign-in reply; nothing once the player has been told why there is none.
+    std::optional<std::string> TokenOf(const std::string& reply, const char* parseErrorLog);
     engine::Routine WaitAndGoHome();
 
     bool autoLoginComplete = false;
