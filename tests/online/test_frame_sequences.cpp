@@ -79,11 +79,19 @@ TEST_P(FrameSequence, KeepsTheRulesStateReachable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Found, FrameSequence,
-                         ::testing::Values(Sequence{
-                             "ARollOutOfTurnThenTheOpponentsPawns",
-                             {"", R"({"event":"dice-roll","playerId":"me","diceNumber":6})", "",
-                              PawnsOfThem("4 8 11 1")}}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Found, FrameSequence,
+    ::testing::Values(
+        Sequence{
+            "ARollOutOfTurnThenTheOpponentsPawns",
+            {"", R"({"event":"dice-roll","playerId":"me","diceNumber":6})", "", PawnsOfThem("4 8 11 1")}},
+        // The server's capture score in a classic match.
+        Sequence{
+            "ACaptureScoreFromTheServerInClassic",
+            {R"({"event":"your-turn","message":"Your turn","userId":"them"})",
+             R"({"event":"dice-roll","playerId":"them","diceNumber":6})",
+             R"({"event":"pawns-updated","playerId":"them","pawns":[{"position":4,"killingValue":5},{"position":8},{"position":1},{"position":1}]})",
+             ""}}),
+    CaseName());
 
 } // namespace

@@ -44,8 +44,12 @@ bool IsReachable(const MatchState& s) {
             const int killed = s.killedScore[seat][pawn];
             if (steps < 0 || steps > WIN_STEPS) return false;
             if (!s.PawnInPlay(seat, pawn) && (steps != 0 || killed != 0)) return false;
-            // A captured pawn stood on the ring, so it had at most RING_PART steps.
-            if (killed < 0 || killed > BoardLayout::RING_PART || (!s.mode.mania && killed != 0)) return false;
+            // A captured pawn stood on the ring, so it had at most RING_PART steps. On the device
+            // capture scores are earned in Mania only; online the game server reports them
+            // (its killing values) in every mode.
+            if (killed < 0 || killed > BoardLayout::RING_PART ||
+                (!s.mode.mania && !s.mode.online && killed != 0))
+                return false;
         }
         if (!QueueReachable(s, seat)) return false;
     }
