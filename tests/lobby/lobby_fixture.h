@@ -157,12 +157,14 @@ public:
             Pump([&] { return engine::Log::Contains("[RECONNECT] No active game to rejoin.", before); }));
     }
 
+    // The scripted replies outlive the server whose handler thread reads them: members go in
+    // the reverse order of these lines.
+    std::mutex mutex;
+    std::map<std::string, std::pair<int, std::string>> replies;
     ruvi_test::TestHttpServer http;
     ruvi_test::WsTestServer ws;
     SocketManager* sm = nullptr;
     Ruvi::UI::UIManager* ui = nullptr;
-    std::mutex mutex;
-    std::map<std::string, std::pair<int, std::string>> replies;
 };
 
 inline constexpr const char* HOME = "HomeCanvas/HomePanel";
