@@ -1,5 +1,6 @@
 // ruvi-server: the game server program, and the few store commands an operator needs until
 // the REST backend exists.
+#include "directory/redis_directory.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -19,7 +21,11 @@ namespace {
 
 constexpr const char* USAGE = R"(usage:
   ruvi-server [--port N] [--host ADDRESS] [--data-dir DIR] [--threads N]
-      serve matches; port 0 (the default is 3001) picks a free port, and the log names it
+              [--redis HOST:PORT [--redis-prefix PREFIX]]
+      serve matches; port 0 (the default is 3001) picks a free port, and the log names it;
+      with --redis, the queues, rooms and presence are shared with the other processes on
+      that Redis (keys start with PREFIX, default "ruvi:"; RUVI_REDIS_PASSWORD, if set, is
+      sent with AUTH)
   ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
     options.port = 3001;
     long long balance = 0;
     bool advancedDice = false;
+    std::optional<server::directory::RedisOptions> redis;
+    std::string redisPrefix = "ruvi:";
     std::vector<std::string> words;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -102,6 +110,19 @@ int main(int argc, char** argv) {
             const auto n = v ? ParseInt(*v, 1, 256) : std::nullopt;
             if (!n) return Fail("--threads needs a number 1 to 256");
             options.threads = *n;
+        } else if (a == "--redis") {
+            const auto v = value();
+            const size_t colon = v ? v->rfind(':') : std::string::npos;
+            const auto port =
+                colon == std::string::npos ? std::nullopt : ParseInt(v->substr(colon + 1), 1, 65535);
+            if (!port || colon == 0) return Fail("--redis needs HOST:PORT");
+            redis.emplace();
+            redis->host = v->substr(0, colon);
+            redis->port = *port;
+        } else if (a == "--redis-prefix") {
+            const auto v = value();
+            if (!v || v->empty()) return Fail("--redis-prefix needs a prefix");
+            redisPrefix = *v;
         } else if (a == "--balance") {
             const auto v = value();
             const auto b = v ? ParseRupees(*v) : std::nullopt;
@@ -139,6 +160,16 @@ int main(int argc, char** argv) {
         }
         if (!words.empty()) return Fail("unknown command " + words[0]);
 
+        std::unique_ptr<server::directory::RedisDirectory> directory;
+        if (redis) {
+            redis->prefix = redisPrefix;
+            if (const char* password = std::getenv("RUVI_REDIS_PASSWORD")) redis->password = password;
+            redis->log = [](const std::string& line) { std::cerr << line << std::endl; };
+            directory = std::make_unique<server::directory::RedisDirectory>(*redis);
+            options.directory = directory.get();
+            std::cerr << "[Server] directory on Redis at " << redis->host << ":" << redis->port
+                      << " as process " << directory->Process() << std::endl;
+        }
         server::net::GameServer gameServer(store, options);
         gameServer.Start();
         boost::asio::io_context signals;

@@ -1,8 +1,13 @@
 // The game server on Boost.Beast: one io_context run by a pool of threads, a strand per
 // connection, one for matchmaking and one per room, so that a room's frames are handled one
 // at a time in arrival order while other rooms run beside it.
+//
+// Several processes can serve together when they share a directory (Redis): each room is
+// owned by one process, and a frame from a player connected elsewhere is relayed to the owner
+// through the directory, as the owner's frames are relayed back to the player's process.
 #pragma once
 
+#include "directory/directory.h"
 #include "game/room.h"
 #include "store/store.h"
 
@@ -34,6 +39,11 @@ struct ServerOptions {
     int closeWaitMs = 2000;
     // Where log lines go (one line each, no newline); standard error when empty.
     std::function<void(const std::string&)> log;
+    // The queues, rooms and presence shared with other server processes; when null the
+    // server keeps its own in memory and serves alone.
+    directory::Directory* directory = nullptr;
+    // How often the server tells the directory it is alive (on the clock above).
+    int64_t beatMs = 10000;
 };
 
 class GameServer {
@@ -53,6 +63,8 @@ public:
     void Tick();
     // Rooms still running (for tests and the log).
     size_t RoomCount() const;
+    // Users connected to any of the processes that share the directory.
+    int64_t OnlineCount() const;
 
     struct Impl;
 
