@@ -443,6 +443,19 @@ void GameServer::Impl::OnRelayed(const Json& m) {
 void GameServer::Impl::Beat() {
     lastBeatMs = Now();
     directory.Beat(endpoint, lastBeatMs);
+    // The rooms are claimed again at every beat: a Redis that restarted (it keeps nothing)
+    // learns again who owns them before another process could resume one from the journal.
+    std::map<std::string, std::vector<std::string>> usersOfRoom;
+    {
+        std::lock_guard lock(directoryMutex);
+        for (const auto& [id, host] : rooms)
+            usersOfRoom[id];
+        for (const auto& [user, room] : roomOfUser)
+            usersOfRoom[room].push_back(user);
+    }
+    for (const auto& [room, users] : usersOfRoom)
+        if (!directory.Claim(room, users, lastBeatMs))
+            Log("[Server] room " + room + " is owned by another live process as well");
 }
 
 void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
