@@ -22,8 +22,8 @@
 namespace server::game {
 
 struct Player {
-    Player(std::string socket = {}, std::string user = {}, std::string displayName = {}, bool advanced = false,
-           std::string homeProcess = {})
+    Player(std::string socket = {}, std::string user = {}, std::string displayName = {},
+           bool advanced = false, std::string homeProcess = {})
         : socketId(std::move(socket)), userId(std::move(user)), name(std::move(displayName)),
           advancedDice(advanced), home(std::move(homeProcess)) {}
     std::string socketId;
@@ -68,6 +68,7 @@ public:
 
     std::vector<ReadyMatch> TakeReady();
     bool Waiting(const std::string& userId) const;
+    protocol::Json Counts() const; // players waiting per slot
 
 private:
     struct Pending {
@@ -79,7 +80,6 @@ private:
     };
     void SendCounts(Outbox& out) const;
     void Abort(size_t pending, const std::string& message, Outbox& out);
-    protocol::Json Counts() const; // players waiting per slot
     int FindPending(const std::string& userId) const;
     void Release(const Pending& m);
 
