@@ -166,11 +166,12 @@ TEST_P(DirectoryContract, AProcessThatStopsBeatingLosesItsPlayersItsQueuePlacesA
 }
 
 TEST_P(DirectoryContract, AMessageReachesTheProcessItNamesAndABroadcastReachesEveryProcess) {
-    auto d1 = Make(), d2 = Make();
+    // What the handlers touch outlives the directories, whose readers stop when they go.
     std::promise<std::string> toFirst, toSecond;
     auto first = toFirst.get_future(), second = toSecond.get_future();
     std::vector<std::string> atFirst;
     std::mutex m;
+    auto d1 = Make(), d2 = Make();
     d1->Listen([&](const std::string& message) {
         std::lock_guard lock(m);
         atFirst.push_back(message);
@@ -183,8 +184,6 @@ TEST_P(DirectoryContract, AMessageReachesTheProcessItNamesAndABroadcastReachesEv
     EXPECT_EQ(first.get(), "for the first|for all");
     ASSERT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(second.get(), "for all");
-    d1->StopListening();
-    d2->StopListening();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectoryContract, ::testing::Values("memory", "redis"),
