@@ -96,10 +96,8 @@ void BM_OwnerOfTheSendersRoom(benchmark::State& state) {
     if (!p.a) return;
     p.a->Beat("127.0.0.1:1", NOW);
     p.a->Claim("room", {"ua"}, NOW);
-    for (auto _ : state) {
-        const std::string room = p.b->RoomOfUser("ua");
-        benchmark::DoNotOptimize(p.b->OwnerOf(room, NOW));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.b->OwnerOfUsersRoom("ua", NOW));
 }
 BENCHMARK(BM_OwnerOfTheSendersRoom)->ArgName("redis")->Arg(0)->Arg(1)->UseRealTime();
 

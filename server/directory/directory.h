@@ -85,6 +85,8 @@ public:
     virtual std::string RoomOfUser(const std::string& userId) = 0;
     // The live process that owns the room, empty when none does.
     virtual std::string OwnerOf(const std::string& roomId, int64_t nowMs) = 0;
+    // OwnerOf(RoomOfUser(userId)) at once: where a player's frames go.
+    virtual std::string OwnerOfUsersRoom(const std::string& userId, int64_t nowMs) = 0;
 
     // ---- presence
     virtual void Connected(const std::string& userId, const std::string& socketId, int64_t nowMs) = 0;

@@ -216,6 +216,11 @@ std::string MemoryDirectory::OwnerOf(const std::string& roomId, int64_t nowMs) {
     return alive != s.aliveUntil.end() && alive->second > nowMs ? it->second : std::string();
 }
 
+std::string MemoryDirectory::OwnerOfUsersRoom(const std::string& userId, int64_t nowMs) {
+    const std::string room = RoomOfUser(userId);
+    return room.empty() ? std::string() : OwnerOf(room, nowMs);
+}
+
 void MemoryDirectory::Connected(const std::string& userId, const std::string& socketId, int64_t nowMs) {
     auto& s = hub_->state();
     std::lock_guard lock(s.mutex);

@@ -126,6 +126,18 @@ if alive and tonumber(alive) > now then return owner end
 return ''
 )lua"};
 
+constexpr RedisDirectory::Script USER_OWNER{R"lua(
+local p, user, me, now = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4])
+local room = redis.call('HGET', p .. 'userroom', user)
+if not room then return '' end
+local owner = redis.call('HGET', p .. 'rooms', room)
+if not owner then return '' end
+if owner == me then return owner end
+local alive = redis.call('ZSCORE', p .. 'procs', owner)
+if alive and tonumber(alive) > now then return owner end
+return ''
+)lua"};
+
 constexpr RedisDirectory::Script CONNECT{R"lua(
 local p, user, socket, me, alive, keep = ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5], ARGV[6]
 redis.call('HSET', p .. 'conns:' .. user, socket, alive)
@@ -396,6 +408,10 @@ std::string RedisDirectory::RoomOfUser(const std::string& userId) {
 
 std::string RedisDirectory::OwnerOf(const std::string& roomId, int64_t nowMs) {
     return Run(OWNER, {roomId, process_, std::to_string(nowMs)}).Text();
+}
+
+std::string RedisDirectory::OwnerOfUsersRoom(const std::string& userId, int64_t nowMs) {
+    return Run(USER_OWNER, {userId, process_, std::to_string(nowMs)}).Text();
 }
 
 void RedisDirectory::Connected(const std::string& userId, const std::string& socketId, int64_t nowMs) {

@@ -536,20 +536,21 @@ void GameServer::Impl::Relay(const std::string& process, Json message) {
 
 std::string GameServer::Impl::OwnerFor(const game::Player& p, const ClientFrame* f) {
     const std::string& self = directory.Process();
-    std::string roomId;
+    std::string owner;
     if (f && f->event == "join-game" && f->String("roomId")) {
-        roomId = *f->String("roomId");
-        std::lock_guard lock(directoryMutex);
-        if (rooms.count(roomId)) return self;
+        const std::string roomId = *f->String("roomId");
+        {
+            std::lock_guard lock(directoryMutex);
+            if (rooms.count(roomId)) return self;
+        }
+        owner = directory.OwnerOf(roomId, Now());
     } else {
         {
             std::lock_guard lock(directoryMutex);
             if (roomOfUser.count(p.userId)) return self;
         }
-        roomId = directory.RoomOfUser(p.userId);
+        owner = directory.OwnerOfUsersRoom(p.userId, Now());
     }
-    if (roomId.empty()) return self;
-    const std::string owner = directory.OwnerOf(roomId, Now());
     return owner.empty() ? self : owner;
 }
 

@@ -120,7 +120,8 @@ TEST_P(DirectoryContract, AFullTableIsTakenOnceAndItsRoomIsFoundFromEveryProcess
     EXPECT_FALSE(d1->Queued("ua"));
     EXPECT_EQ(d1->RoomOfUser("ua"), "r1");
     EXPECT_EQ(d1->OwnerOf("r1", T0), d2->Process());
-    EXPECT_FALSE(d1->Claim("r1", {"ua", "ub"}, T0)); // its owner is alive
+    EXPECT_EQ(d1->OwnerOfUsersRoom("ua", T0), d2->Process()); // where Asha's frames now go
+    EXPECT_FALSE(d1->Claim("r1", {"ua", "ub"}, T0));          // its owner is alive
 
     EXPECT_EQ(d1->Join(SLOT, c, "r7").roomId, "r5"); // the next table has the next room
     EXPECT_FALSE(d1->Leave("uc", "another-socket")); // only the socket that queued leaves its place
@@ -131,6 +132,7 @@ TEST_P(DirectoryContract, AFullTableIsTakenOnceAndItsRoomIsFoundFromEveryProcess
     d2->Release("r1", {"ua", "ub"});
     EXPECT_EQ(d1->RoomOfUser("ub"), "");
     EXPECT_EQ(d1->OwnerOf("r1", T0), "");
+    EXPECT_EQ(d1->OwnerOfUsersRoom("ua", T0), "");
 }
 
 TEST_P(DirectoryContract, AProcessThatStopsBeatingLosesItsPlayersItsQueuePlacesAndItsRooms) {
@@ -157,8 +159,10 @@ TEST_P(DirectoryContract, AProcessThatStopsBeatingLosesItsPlayersItsQueuePlacesA
     EXPECT_FALSE(d2->Take(SLOT, 2, "r3", t2)); // a dead process's player is nobody's partner
     EXPECT_EQ(d2->Waiting().at(SLOT), 1);
     EXPECT_EQ(d2->OwnerOf("rx", t2), "");
+    EXPECT_EQ(d2->OwnerOfUsersRoom("uc", t2), "");
     EXPECT_TRUE(d2->Claim("rx", {"uc"}, t2)); // its room can be resumed elsewhere
     EXPECT_EQ(d1->OwnerOf("rx", t2), d2->Process());
+    EXPECT_EQ(d1->OwnerOfUsersRoom("uc", t2), d2->Process());
 
     // A clean stop takes the process's users along at once.
     d2->Retire(t2);
