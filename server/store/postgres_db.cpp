@@ -74,7 +74,7 @@ std::string Conninfo(const std::string& url, const std::string& password) {
     if (hasPassword)
         throw std::invalid_argument(
             "the store URL holds a password, which process lists and logs would show: "
-            "give it in PGPASSWORD, a passfile or the password setting instead");
+            "give it in PGPASSWORD or a passfile instead");
     if (!hasName) conninfo += "fallback_application_name='ruvi-server' ";
     // Texts are UTF-8 whatever the locale of the process says.
     conninfo += "client_encoding='UTF8'";
