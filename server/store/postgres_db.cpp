@@ -19,8 +19,8 @@ namespace {
 
 // Any number will do as long as every process of the deployment uses the same one.
 constexpr int64_t MIGRATION_LOCK = 0x72757669'0001;
-// Waits for another process's migration before giving up: one per process that starts at once.
-constexpr int MAX_LOCK_WAITS = 64;
+// Tries of a migration step that fails for another reason than a conflict (see Transact).
+constexpr int MIGRATION_TRIES = 3;
 
 // Column types that come back as integers; everything else comes back as text.
 constexpr pqxx::oid BOOL_TYPE = 16, INT8_TYPE = 20, INT2_TYPE = 21, INT4_TYPE = 23, OID_TYPE = 26,
@@ -133,11 +133,6 @@ std::optional<int64_t> WholeNumber(const char* text, size_t size) {
     return v;
 }
 
-// Raised by LockForMigration after it waited: the transaction starts again with a snapshot
-// taken after the other process committed. Not a std::exception, so that no `catch` in the
-// work takes it for an error of its own.
-struct StartAgain {};
-
 bool IsRetryable(const std::string& sqlstate) {
     return sqlstate == "40001" || sqlstate == "40P01";
 }
@@ -148,9 +143,22 @@ bool IsRefusedValue(const std::string& sqlstate) {
     return sqlstate.rfind("23", 0) == 0 || sqlstate == "22021";
 }
 
+// The SQLSTATE of a failure: libpqxx 6 gives its own classes to the transaction-rollback
+// states (class 40) and keeps the code only for the others.
+std::string StateOf(const pqxx::failure& e) {
+    if (const auto* sql = dynamic_cast<const pqxx::sql_error*>(&e)) return sql->sqlstate();
+    if (dynamic_cast<const pqxx::serialization_failure*>(&e)) return "40001";
+    if (dynamic_cast<const pqxx::deadlock_detected*>(&e)) return "40P01";
+    if (dynamic_cast<const pqxx::statement_completion_unknown*>(&e)) return "40003";
+    if (dynamic_cast<const pqxx::transaction_rollback*>(&e)) return "40000";
+    return {};
+}
+
+// A random pause of up to 2^attempt ms (at most 16), so that processes that conflicted do not
+// meet again at once.
 void Backoff(int attempt) {
     thread_local std::minstd_rand random{std::random_device{}()};
-    const int ceiling = std::min(50, 1 << std::min(attempt, 6));
+    const int ceiling = 1 << std::min(attempt, 4);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (ceiling * 1000)));
 }
 
@@ -197,13 +205,16 @@ public:
 
     // Set by LockForMigration.
     bool migrating = false;
-    // The SQLSTATE of the first statement that failed and took the transaction down with it.
+    // The SQLSTATE of the first statement that failed and took the transaction down with it,
+    // and whether the work went on to another statement after it.
     std::string failedState;
+    bool wentOn = false;
     bool broken = false;
 
 private:
     // `params` null: several statements without parameters.
     pqxx::result Run(std::string_view sql, const Params* params) {
+        if (!failedState.empty()) wentOn = true;
         if (savepoints_) t_.exec("SAVEPOINT statement");
         try {
             pqxx::result r = params ? WithParams(sql, *params) : t_.exec(std::string(sql));
@@ -212,8 +223,8 @@ private:
         } catch (const pqxx::broken_connection&) {
             broken = true;
             throw;
-        } catch (const pqxx::sql_error& e) {
-            const std::string& state = e.sqlstate();
+        } catch (const pqxx::failure& e) {
+            const std::string state = StateOf(e);
             if (savepoints_ && !IsRetryable(state))
                 t_.exec("ROLLBACK TO SAVEPOINT statement");
             else if (failedState.empty())
@@ -286,10 +297,8 @@ private:
     if (!error) throw std::runtime_error("postgresql: the connection broke");
     try {
         std::rethrow_exception(error);
-    } catch (const pqxx::sql_error& e) {
-        if (IsRefusedValue(e.sqlstate())) throw ConstraintError("postgresql: " + FirstLine(e.what()));
-        throw std::runtime_error("postgresql: " + FirstLine(e.what()));
     } catch (const pqxx::failure& e) {
+        if (IsRefusedValue(StateOf(e))) throw ConstraintError("postgresql: " + FirstLine(e.what()));
         throw std::runtime_error("postgresql: " + FirstLine(e.what()));
     }
 }
@@ -352,10 +361,37 @@ void PostgresDb::Discard() {
     freed_.notify_one();
 }
 
+void PostgresDb::EnterGate() {
+    std::unique_lock lock(gateMutex_);
+    const uint64_t ticket = gateNext_++;
+    gateTurn_.wait(lock, [&] { return gateServing_ == ticket; });
+}
+
+void PostgresDb::LeaveGate() {
+    {
+        std::lock_guard lock(gateMutex_);
+        ++gateServing_;
+    }
+    gateTurn_.notify_all();
+}
+
 void PostgresDb::Transact(const std::function<void(Tx&)>& work) {
-    int attempt = 0, lockWaits = 0;
-    bool savepoints = false, migrationTriedAgain = false;
+    int attempt = 0, migrationTries = 0;
+    bool savepoints = false, pause = false;
     for (;;) {
+        // After a conflict, one transaction of this process at a time runs again. Many threads
+        // that all write one row (the house's account takes every fee) would otherwise meet
+        // again on every try, and a few of them would run out of tries; in turn, each of them
+        // meets only the transactions that are on their first try.
+        if (pause) Backoff(attempt);
+        pause = false;
+        struct Turn {
+            PostgresDb* db;
+            ~Turn() {
+                if (db) db->LeaveGate();
+            }
+        } turn{attempt > 0 ? this : nullptr};
+        if (turn.db) EnterGate();
         Lease lease(Acquire(), [this](std::unique_ptr<Connection> c) {
             if (c)
                 Release(std::move(c));
@@ -364,28 +400,23 @@ void PostgresDb::Transact(const std::function<void(Tx&)>& work) {
         });
         std::string state; // of the statement that failed, when one did
         std::exception_ptr error;
-        bool migrating = false, broken = false;
+        bool migrating = false, wentOn = false, broken = false;
         try {
             pqxx::transaction<pqxx::serializable> t(lease.Link());
             PostgresTx tx(t, savepoints);
             try {
                 work(tx);
-            } catch (const StartAgain&) {
-                throw;
             } catch (...) {
                 error = std::current_exception();
             }
             state = tx.failedState;
             migrating = tx.migrating;
+            wentOn = tx.wentOn;
             broken = tx.broken;
             if (!error && state.empty() && !broken) {
                 t.commit();
                 return;
             }
-        } catch (const StartAgain&) {
-            if (++lockWaits > MAX_LOCK_WAITS)
-                throw std::runtime_error("postgresql: gave up waiting for other processes' migrations");
-            continue;
         } catch (const pqxx::in_doubt_error&) {
             lease.Broke();
             throw std::runtime_error(
@@ -394,9 +425,9 @@ void PostgresDb::Transact(const std::function<void(Tx&)>& work) {
         } catch (const pqxx::broken_connection&) {
             broken = true;
             error = std::current_exception();
-        } catch (const pqxx::sql_error& e) {
+        } catch (const pqxx::failure& e) {
             // BEGIN or COMMIT failed: at COMMIT, a serialisation failure or a deferred check.
-            state = e.sqlstate();
+            state = StateOf(e);
             error = std::current_exception();
         }
         // The transaction is rolled back. Run it again, or tell the caller why not.
@@ -404,31 +435,29 @@ void PostgresDb::Transact(const std::function<void(Tx&)>& work) {
             // Nothing was committed: the work runs again on a new connection.
             lease.Broke();
             if (++attempt >= options_.attempts) RethrowForCaller(error);
-            Backoff(attempt);
+            pause = true;
             continue;
         }
         if (IsRetryable(state)) {
-            ++retries_;
             if (++attempt >= options_.attempts)
                 throw std::runtime_error("postgresql: the transaction still conflicted with others after " +
                                          std::to_string(attempt) + " tries");
-            Backoff(attempt);
+            ++retries_;
+            pause = true;
             continue;
         }
-        // A migration whose snapshot was taken just before the previous holder of the lock
-        // committed fails on what that one made (a table that exists already); from a fresh
-        // snapshot it sees the step done.
-        if (migrating && !state.empty() && !migrationTriedAgain) {
-            migrationTriedAgain = true;
-            continue;
-        }
-        if (error) RethrowForCaller(error);
+        // A migration that waited for the lock has a snapshot from before the other process
+        // committed: it runs that process's step again and fails on what the step made (a table
+        // that exists, the step's row in schema_migrations). From a fresh snapshot it sees the
+        // step done.
+        if (migrating && !state.empty() && ++migrationTries < MIGRATION_TRIES) continue;
         // The work caught a refused statement and went on, as it may on SQLite, where the
         // statement alone is undone: run it again with each statement in a savepoint.
-        if (IsRefusedValue(state) && !savepoints) {
+        if (IsRefusedValue(state) && !savepoints && (wentOn || !error)) {
             savepoints = true;
             continue;
         }
+        if (error) RethrowForCaller(error);
         throw std::runtime_error("postgresql: the transaction went on after a statement failed (SQLSTATE " +
                                  state + ")");
     }
@@ -436,9 +465,7 @@ void PostgresDb::Transact(const std::function<void(Tx&)>& work) {
 
 void PostgresDb::LockForMigration(Tx& tx) {
     if (auto* own = dynamic_cast<PostgresTx*>(&tx)) own->migrating = true;
-    if (tx.Query("SELECT pg_try_advisory_xact_lock($1)", {MIGRATION_LOCK}).at(0).Int(0) == 1) return;
     tx.Query("SELECT pg_advisory_xact_lock($1)", {MIGRATION_LOCK});
-    throw StartAgain{};
 }
 
 } // namespace server::store

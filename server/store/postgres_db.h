@@ -37,9 +37,7 @@ public:
 
     void Transact(const std::function<void(Tx&)>& work) override;
     std::string Dialect() const override { return "postgresql"; }
-    // A transaction-level advisory lock. Waiting for it means the transaction's snapshot
-    // predates the other process's migration, so the transaction starts again once the lock
-    // is free.
+    // A transaction-level advisory lock, held until the step commits or rolls back.
     void LockForMigration(Tx& tx) override;
 
     // The URL as given (it holds no secret): for the log.
@@ -54,6 +52,8 @@ private:
     std::unique_ptr<Connection> Acquire();
     void Release(std::unique_ptr<Connection> connection);
     void Discard();
+    void EnterGate();
+    void LeaveGate();
 
     std::string url_;
     std::string conninfo_;
@@ -62,6 +62,10 @@ private:
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Connection>> idle_;
     int open_ = 0;
+    // Transactions that run again after a conflict take turns in the order they came.
+    std::mutex gateMutex_;
+    std::condition_variable gateTurn_;
+    uint64_t gateNext_ = 0, gateServing_ = 0;
     std::atomic<int64_t> retries_{0};
 };
 
