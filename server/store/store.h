@@ -1,6 +1,7 @@
 // What the game server keeps across restarts: users and their tokens, balances with the ledger
 // that moves money, the slots (tables) players pick, and the journal of running matches. One
-// interface, so that another database can stand behind the same server.
+// interface, so that the rooms can be tested over any store; the real one is SQL (sql_store.h)
+// on SQLite or PostgreSQL.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,41 @@ struct Transfer {
     Minor amount = 0; // added to the balance: a fee is negative
 };
 
-enum class TransferResult { Applied, AlreadyApplied, InsufficientBalance, UnknownUser };
+// NothingToRefund: a refund whose fee was never taken (it would make money out of nothing).
+enum class TransferResult { Applied, AlreadyApplied, InsufficientBalance, UnknownUser, NothingToRefund };
+
+// A player's money in the ledger's user accounts. Deposits can be spent on tables; winnings can
+// be spent or withdrawn; a fee takes deposit money first.
+struct Balances {
+    Minor deposit = 0;
+    Minor winnings = 0;
+    Minor coins = 0;
+    Minor Spendable() const { return deposit + winnings; }
+};
+
+// Double-entry: a move's postings add up to zero, and it happens at most once per key.
+struct Posting {
+    std::string account;
+    Minor amount = 0;
+};
+struct LedgerMove {
+    std::string key;  // idempotency key, e.g. "game:<room>:<user>:fee" or "deposit:<id>:approve"
+    std::string kind; // what it is, for history and audits
+    std::vector<Posting> postings;
+    std::string memo;
+};
+enum class MoveResult { Applied, AlreadyApplied, InsufficientBalance, UnknownAccount, Unbalanced };
+
+// Ledger account names. A user's accounts never go below zero; the house and the outside world
+// are the other side of every move and may.
+std::string DepositAccount(const std::string& userId);
+std::string WinningsAccount(const std::string& userId);
+std::string CoinsAccount(const std::string& userId);
+inline constexpr const char* HOUSE_FEES = "house:fees";               // entry fees in, prizes out
+inline constexpr const char* WORLD_DEPOSITS = "world:deposits";       // money paid in from outside
+inline constexpr const char* WORLD_WITHDRAWALS = "world:withdrawals"; // money paid out
+inline constexpr const char* HELD_WITHDRAWALS = "held:withdrawals";   // asked for, not yet paid
+inline constexpr const char* WORLD_GRANTS = "world:grants";           // balances an operator gives
 
 struct JournalEntry {
     std::string roomId;
@@ -61,9 +96,15 @@ public:
     virtual NewUser AddUser(const std::string& name, Minor balance, bool advancedDice) = 0;
     virtual std::optional<User> UserByToken(const std::string& token) = 0;
     virtual std::optional<User> UserById(const std::string& id) = 0;
+    // What a table fee can be paid from: deposit plus winnings.
     virtual std::optional<Minor> Balance(const std::string& userId) = 0;
-    // Balance and ledger change in one transaction; a key seen before changes nothing.
+    virtual std::optional<Balances> BalancesOf(const std::string& userId) = 0;
+    // A match's fee, refund or prize as a ledger move keyed "game:<room>:<user>:<kind>": a fee
+    // takes deposit money first, a refund puts back what its fee took, a prize goes to winnings.
+    // A key seen before changes nothing.
     virtual TransferResult Apply(const Transfer& transfer) = 0;
+    virtual MoveResult Post(const LedgerMove& move) = 0;
+    virtual bool Posted(const std::string& key) = 0;
     virtual bool Applied(const std::string& room, const std::string& userId, const std::string& kind) = 0;
 
     virtual std::vector<Slot> Slots() = 0;

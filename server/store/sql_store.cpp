@@ -1,0 +1,354 @@
+#include "store/sql_store.h"
+
+#include "store/schema.h"
+
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <map>
+#include <stdexcept>
+
+namespace server::store {
+
+namespace {
+
+std::string Hex(const unsigned char* data, size_t n) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out += DIGITS[data[i] >> 4];
+        out += DIGITS[data[i] & 15];
+    }
+    return out;
+}
+
+constexpr std::string_view USERS_AND_LEDGER = R"(
+CREATE TABLE users (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    advanced_dice BIGINT NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL);
+CREATE TABLE tokens (
+    hash TEXT PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users(id),
+    created_at BIGINT NOT NULL);
+CREATE INDEX tokens_by_user ON tokens (user_id);
+CREATE TABLE accounts (
+    id TEXT PRIMARY KEY,
+    user_id TEXT REFERENCES users(id),
+    balance BIGINT NOT NULL DEFAULT 0,
+    CHECK (user_id IS NULL OR balance >= 0));
+CREATE INDEX accounts_by_user ON accounts (user_id);
+CREATE TABLE ledger_moves (
+    key TEXT PRIMARY KEY,
+    kind TEXT NOT NULL,
+    memo TEXT NOT NULL,
+    at BIGINT NOT NULL);
+CREATE TABLE ledger_postings (
+    move_key TEXT NOT NULL REFERENCES ledger_moves(key),
+    account_id TEXT NOT NULL REFERENCES accounts(id),
+    amount BIGINT NOT NULL,
+    PRIMARY KEY (move_key, account_id));
+CREATE INDEX postings_by_account ON ledger_postings (account_id);
+)";
+
+constexpr std::string_view SLOTS = R"(
+CREATE TABLE slots (
+    id TEXT PRIMARY KEY,
+    game_mode TEXT NOT NULL,
+    players BIGINT NOT NULL,
+    entry_fee BIGINT NOT NULL,
+    prizes TEXT NOT NULL,
+    duration BIGINT NOT NULL DEFAULT 0);
+INSERT INTO slots (id, game_mode, players, entry_fee, prizes, duration) VALUES
+    ('classic-2-10', 'classic', 2, 1000, '1800', 0),
+    ('classic-4-10', 'classic', 4, 1000, '2400,1200', 0),
+    ('classic-2-50', 'classic', 2, 5000, '9000', 0),
+    ('onetoken-2-5', 'onetoken', 2, 500, '900', 0),
+    ('timer-2-20', 'timer', 2, 2000, '3600', 600),
+    ('mania-2-10', 'mania', 2, 1000, '1800', 0),
+    ('free-2-0', 'classic', 2, 0, '0', 0);
+)";
+
+constexpr std::string_view MATCH_JOURNAL = R"(
+CREATE TABLE matches (
+    room_id TEXT PRIMARY KEY,
+    state TEXT NOT NULL,
+    updated_at BIGINT NOT NULL);
+)";
+
+std::vector<Minor> ParsePrizes(const std::string& text) {
+    std::vector<Minor> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(std::stoll(text.substr(at, end - at)));
+        at = end + 1;
+    }
+    return out;
+}
+
+bool IsUserAccount(const std::string& account) {
+    return account.rfind("user:", 0) == 0;
+}
+
+std::string GameKey(const std::string& room, const std::string& userId, const std::string& kind) {
+    return "game:" + room + ":" + userId + ":" + kind;
+}
+
+std::optional<User> OneUser(const std::vector<Row>& rows) {
+    if (rows.empty()) return std::nullopt;
+    return User{rows[0].Text(0), rows[0].Text(1), rows[0].Int(2) != 0};
+}
+
+} // namespace
+
+std::vector<Migration> CoreMigrations() {
+    return {{1, USERS_AND_LEDGER}, {2, SLOTS}, {3, MATCH_JOURNAL}};
+}
+
+std::string HashToken(const std::string& token) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+    return Hex(digest, sizeof digest);
+}
+
+std::string RandomHex(size_t bytes) {
+    std::string raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("the system's random generator failed");
+    return Hex(reinterpret_cast<const unsigned char*>(raw.data()), bytes);
+}
+
+std::string DepositAccount(const std::string& userId) {
+    return "user:" + userId + ":deposit";
+}
+std::string WinningsAccount(const std::string& userId) {
+    return "user:" + userId + ":winnings";
+}
+std::string CoinsAccount(const std::string& userId) {
+    return "user:" + userId + ":coins";
+}
+
+SqlStore::SqlStore(Db& db, std::function<int64_t()> clock) : db_(db), clock_(std::move(clock)) {
+    Migrate(db_, AllMigrations(), Now());
+}
+
+int64_t SqlStore::Now() const {
+    if (clock_) return clock_();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int SqlStore::SchemaVersion() {
+    return store::SchemaVersion(db_);
+}
+
+void SqlStore::OpenAccounts(Tx& tx, const std::string& userId) {
+    for (const std::string& account : {DepositAccount(userId), WinningsAccount(userId), CoinsAccount(userId)})
+        tx.Exec("INSERT INTO accounts (id, user_id, balance) VALUES ($1, $2, 0) ON CONFLICT (id) DO NOTHING",
+                {account, userId});
+}
+
+std::string SqlStore::IssueToken(Tx& tx, const std::string& userId, int64_t now) {
+    std::string token = RandomHex(32);
+    tx.Exec("INSERT INTO tokens (hash, user_id, created_at) VALUES ($1, $2, $3)",
+            {HashToken(token), userId, now});
+    return token;
+}
+
+NewUser SqlStore::AddUser(const std::string& name, Minor balance, bool advancedDice) {
+    NewUser out;
+    out.user = User{"u" + RandomHex(8), name, advancedDice};
+    const int64_t now = Now();
+    db_.Transact([&](Tx& tx) {
+        tx.Exec("INSERT INTO users (id, name, advanced_dice, created_at) VALUES ($1, $2, $3, $4)",
+                {out.user.id, name, int64_t{advancedDice}, now});
+        OpenAccounts(tx, out.user.id);
+        out.token = IssueToken(tx, out.user.id, now);
+        if (balance > 0) {
+            const LedgerMove grant{"grant:" + out.user.id + ":start",
+                                   "grant",
+                                   {{WORLD_GRANTS, -balance}, {DepositAccount(out.user.id), balance}},
+                                   "starting balance"};
+            if (Post(tx, grant, now) != MoveResult::Applied)
+                throw std::runtime_error("starting balance refused");
+        }
+    });
+    return out;
+}
+
+std::optional<User> SqlStore::UserByToken(const std::string& token) {
+    return db_.With([&](Tx& tx) {
+        return OneUser(
+            tx.Query("SELECT u.id, u.name, u.advanced_dice FROM tokens t JOIN users u ON u.id = t.user_id"
+                     " WHERE t.hash = $1",
+                     {HashToken(token)}));
+    });
+}
+
+std::optional<User> SqlStore::UserById(const std::string& id) {
+    return db_.With([&](Tx& tx) {
+        return OneUser(tx.Query("SELECT id, name, advanced_dice FROM users WHERE id = $1", {id}));
+    });
+}
+
+std::optional<Balances> SqlStore::BalancesOf(Tx& tx, const std::string& userId) {
+    const auto rows = tx.Query("SELECT id, balance FROM accounts WHERE user_id = $1", {userId});
+    if (rows.empty()) return std::nullopt;
+    Balances b;
+    for (const Row& r : rows) {
+        const std::string id = r.Text(0);
+        if (id == DepositAccount(userId))
+            b.deposit = r.Int(1);
+        else if (id == WinningsAccount(userId))
+            b.winnings = r.Int(1);
+        else if (id == CoinsAccount(userId))
+            b.coins = r.Int(1);
+    }
+    return b;
+}
+
+std::optional<Balances> SqlStore::BalancesOf(const std::string& userId) {
+    return db_.With([&](Tx& tx) { return BalancesOf(tx, userId); });
+}
+
+std::optional<Minor> SqlStore::Balance(const std::string& userId) {
+    const auto b = BalancesOf(userId);
+    if (!b) return std::nullopt;
+    return b->Spendable();
+}
+
+MoveResult SqlStore::Post(Tx& tx, const LedgerMove& move, int64_t now) {
+    // One posting per account; the sum must be nothing, or money was made or lost.
+    std::map<std::string, Minor> byAccount;
+    Minor sum = 0;
+    for (const Posting& p : move.postings) {
+        byAccount[p.account] += p.amount;
+        sum += p.amount;
+    }
+    if (sum != 0 || move.key.empty()) return MoveResult::Unbalanced;
+    if (!tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {move.key}).empty())
+        return MoveResult::AlreadyApplied;
+    for (const auto& [account, amount] : byAccount) {
+        const auto rows = tx.Query("SELECT balance FROM accounts WHERE id = $1", {account});
+        if (rows.empty()) {
+            if (IsUserAccount(account)) return MoveResult::UnknownAccount;
+            continue; // the house's and the world's accounts open on first use
+        }
+        if (IsUserAccount(account) && rows[0].Int(0) + amount < 0) return MoveResult::InsufficientBalance;
+    }
+    tx.Exec("INSERT INTO ledger_moves (key, kind, memo, at) VALUES ($1, $2, $3, $4)",
+            {move.key, move.kind, move.memo, now});
+    for (const auto& [account, amount] : byAccount) {
+        if (amount == 0) continue;
+        if (!IsUserAccount(account))
+            tx.Exec("INSERT INTO accounts (id, user_id, balance) VALUES ($1, NULL, 0) ON CONFLICT (id) DO "
+                    "NOTHING",
+                    {account});
+        tx.Exec("INSERT INTO ledger_postings (move_key, account_id, amount) VALUES ($1, $2, $3)",
+                {move.key, account, amount});
+        tx.Exec("UPDATE accounts SET balance = balance + $1 WHERE id = $2", {amount, account});
+    }
+    return MoveResult::Applied;
+}
+
+MoveResult SqlStore::Post(const LedgerMove& move) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) { return Post(tx, move, now); });
+}
+
+bool SqlStore::Posted(const std::string& key) {
+    return db_.With(
+        [&](Tx& tx) { return !tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {key}).empty(); });
+}
+
+TransferResult SqlStore::Apply(const Transfer& t) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) -> TransferResult {
+        const std::string key = GameKey(t.room, t.userId, t.kind);
+        if (!tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {key}).empty())
+            return TransferResult::AlreadyApplied;
+        const auto balances = BalancesOf(tx, t.userId);
+        if (!balances) return TransferResult::UnknownUser;
+        LedgerMove move{key, "game-" + t.kind, {}, t.room};
+        if (t.kind == "refund") {
+            // Put back exactly what the fee took, from the accounts it took it from.
+            const auto taken = tx.Query("SELECT account_id, amount FROM ledger_postings WHERE move_key = $1",
+                                        {GameKey(t.room, t.userId, "fee")});
+            if (taken.empty()) return TransferResult::NothingToRefund;
+            for (const Row& r : taken)
+                move.postings.push_back({r.Text(0), -r.Int(1)});
+        } else if (t.amount < 0) {
+            const Minor fee = -t.amount;
+            if (balances->Spendable() < fee) return TransferResult::InsufficientBalance;
+            const Minor fromDeposit = std::min(fee, balances->deposit);
+            move.postings = {{DepositAccount(t.userId), -fromDeposit},
+                             {WinningsAccount(t.userId), -(fee - fromDeposit)},
+                             {HOUSE_FEES, fee}};
+        } else if (t.kind == "prize") {
+            move.postings = {{HOUSE_FEES, -t.amount}, {WinningsAccount(t.userId), t.amount}};
+        } else {
+            move.postings = {{WORLD_GRANTS, -t.amount}, {DepositAccount(t.userId), t.amount}};
+        }
+        switch (Post(tx, move, now)) {
+        case MoveResult::Applied:
+            return TransferResult::Applied;
+        case MoveResult::AlreadyApplied:
+            return TransferResult::AlreadyApplied;
+        case MoveResult::InsufficientBalance:
+            return TransferResult::InsufficientBalance;
+        default:
+            return TransferResult::UnknownUser;
+        }
+    });
+}
+
+bool SqlStore::Applied(const std::string& room, const std::string& userId, const std::string& kind) {
+    return Posted(GameKey(room, userId, kind));
+}
+
+std::vector<Slot> SqlStore::Slots() {
+    return db_.With([&](Tx& tx) {
+        std::vector<Slot> out;
+        for (const Row& r :
+             tx.Query("SELECT id, game_mode, players, entry_fee, prizes, duration FROM slots ORDER BY id"))
+            out.push_back(Slot{r.Text(0), r.Text(1), static_cast<int>(r.Int(2)), r.Int(3),
+                               ParsePrizes(r.Text(4)), static_cast<int>(r.Int(5))});
+        return out;
+    });
+}
+
+std::optional<Slot> SqlStore::SlotById(const std::string& id) {
+    for (Slot& s : Slots())
+        if (s.id == id) return std::move(s);
+    return std::nullopt;
+}
+
+void SqlStore::Journal(const JournalEntry& entry) {
+    const int64_t now = Now();
+    db_.Transact([&](Tx& tx) {
+        tx.Exec(
+            "INSERT INTO matches (room_id, state, updated_at) VALUES ($1, $2, $3)"
+            " ON CONFLICT (room_id) DO UPDATE SET state = excluded.state, updated_at = excluded.updated_at",
+            {entry.roomId, entry.state, now});
+    });
+}
+
+void SqlStore::Forget(const std::string& roomId) {
+    db_.Transact([&](Tx& tx) { tx.Exec("DELETE FROM matches WHERE room_id = $1", {roomId}); });
+}
+
+std::vector<JournalEntry> SqlStore::Journalled() {
+    return db_.With([&](Tx& tx) {
+        std::vector<JournalEntry> out;
+        for (const Row& r : tx.Query("SELECT room_id, state FROM matches ORDER BY room_id"))
+            out.push_back(JournalEntry{r.Text(0), r.Text(1)});
+        return out;
+    });
+}
+
+} // namespace server::store
