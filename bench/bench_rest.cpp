@@ -77,8 +77,16 @@ double Percentile(std::vector<double>& v, double p) {
 
 int main(int argc, char** argv) {
     int clients = 100, seconds = 3, serverThreads = 4;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
+        if (a.rfind("--benchmark", 0) == 0) { // ./ruvi bench hands every program the same flags
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "usage: bench_rest [--clients N] [--seconds S] [--server-threads N]\n");
+            return 2;
+        }
         const int v = std::atoi(argv[i + 1]);
         if (a == "--clients")
             clients = std::max(1, v);
