@@ -118,17 +118,47 @@ TEST_F(BackendHttpTest, AKeptAliveConnectionCarriesRequestsUntilATooBigOneEndsIt
     EXPECT_TRUE(client.ClosedByServer());
 }
 
+TEST_F(BackendHttpTest, AClientThatWaitsToSendItsBodyIsAskedForIt) {
+    const uint16_t port = Start();
+    namespace asio = boost::asio;
+    asio::io_context ioc;
+    asio::ip::tcp::socket sock(ioc);
+    sock.connect({asio::ip::make_address("127.0.0.1"), port});
+    const std::string body = R"({"name":"Asha"})";
+    asio::write(
+        sock, asio::buffer("POST /api/v1/test/echo/up HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                           asha.token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n"));
+    std::string in;
+    asio::read_until(sock, asio::dynamic_buffer(in), "\r\n\r\n");
+    EXPECT_EQ(in.substr(0, in.find("\r\n")), "HTTP/1.1 100 Continue");
+    in.erase(0, in.find("\r\n\r\n") + 4);
+    asio::write(sock, asio::buffer(body));
+    boost::beast::flat_buffer buffer;
+    buffer.commit(asio::buffer_copy(buffer.prepare(in.size()), asio::buffer(in)));
+    boost::beast::http::response<boost::beast::http::string_body> res;
+    boost::beast::http::read(sock, buffer, res);
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_EQ(Json::parse(res.body())["name"], "Asha");
+}
+
 TEST_F(BackendHttpTest, EachRoleServesItsHalfOfTheListener) {
     struct Case {
         const char* role;
         int upgrade; // the status of a good upgrade to the game path
         int rest;    // the status of GET app-config
     };
+    int roles = 0;
     for (const Case& c : {Case{"all", 101, 200}, Case{"backend", 404, 200}, Case{"game", 101, 404}}) {
         const uint16_t port = Start(c.role);
         EXPECT_EQ(server::testing::UpgradeStatus(port, asha.token, "/ludo-velmor-game"), c.upgrade) << c.role;
         const HttpReply r = Http(port, {"GET", "/api/v1/app/app-config"});
         EXPECT_EQ(r.status, c.rest) << c.role;
+        // A body changes nothing of that: a game listener reads it and answers 404 too.
+        const std::string phone = "987654321" + std::to_string(++roles); // a phone per role
+        EXPECT_EQ(Http(port, {"POST", "/api/v1/auth/sendOtp", Json{{"phoneNumber", phone}}.dump()}).status,
+                  c.rest == 200 ? 200 : 404)
+            << c.role;
         EXPECT_EQ(r.Json().value("success", false), c.rest == 200) << c.role << " " << r.body;
         game.reset();
     }
