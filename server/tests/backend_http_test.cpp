@@ -6,6 +6,8 @@
 #include "test_certificate.h"
 #include "ws_client.h"
 
+#include <boost/beast/websocket/ssl.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -263,7 +265,7 @@ TEST_F(BackendHttpTest, BannersArePicturesTheBackendServesFromItsFolderAndNothin
     EXPECT_TRUE(Logged("banner picture \"c-fake.png\" is not a picture"));
 }
 
-TEST_F(BackendHttpTest, WithACertificateTheListenerSpeaksOnlyTls) {
+TEST_F(BackendHttpTest, WithACertificateTheListenerSpeaksOnlyTlsForRestAndTheGameAlike) {
     const auto pem = ruvi_test::MakeSelfSignedCertificate("IP:127.0.0.1");
     std::ofstream(dir / "cert.pem") << pem.certPem;
     std::ofstream(dir / "key.pem") << pem.keyPem;
@@ -276,6 +278,26 @@ TEST_F(BackendHttpTest, WithACertificateTheListenerSpeaksOnlyTls) {
     EXPECT_EQ(r.Json()["success"], true);
     EXPECT_EQ(Http(port, {"GET", "/api/v1/app/app-config"}).status, 0); // plain HTTP gets nothing
     EXPECT_TRUE(Logged("(TLS)"));
+
+    // The game's WebSocket on the same listener, as wss.
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    asio::io_context ioc;
+    asio::ssl::context ctx(asio::ssl::context::tls_client);
+    ctx.add_certificate_authority(asio::buffer(pem.certPem));
+    ctx.set_verify_mode(asio::ssl::verify_peer);
+    beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(ioc, ctx);
+    ws.next_layer().set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+    beast::get_lowest_layer(ws).connect({asio::ip::make_address("127.0.0.1"), port});
+    ws.next_layer().handshake(asio::ssl::stream_base::client);
+    ws.set_option(beast::websocket::stream_base::decorator([this](beast::websocket::request_type& req) {
+        req.set(beast::http::field::authorization, "Bearer " + asha.token);
+    }));
+    ws.handshake("127.0.0.1", "/ludo-velmor-game");
+    beast::flat_buffer frame;
+    ws.read(frame);
+    EXPECT_EQ(Json::parse(beast::buffers_to_string(frame.data()))["event"], "player-id");
 }
 
 } // namespace
