@@ -1,5 +1,6 @@
 // ruvi-server: the game server program, and the few store commands an operator needs until
 // the REST backend exists.
+#include "admin/admin.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
 
@@ -24,6 +25,8 @@ constexpr const char* USAGE = R"(usage:
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
       list the tables players can join
+  ruvi-server admin COMMAND... [--data-dir DIR]
+      the operator's commands; `ruvi-server admin help` lists them
 The store is DIR/server.sqlite; DIR defaults to the app's data directory.
 )";
 
@@ -136,6 +139,10 @@ int main(int argc, char** argv) {
                 std::cout << "\n";
             }
             return 0;
+        }
+        if (!words.empty() && words[0] == "admin") {
+            server::admin::AdminCall call{store, dataDir, std::cout, std::cerr};
+            return server::admin::RunAdmin({words.begin() + 1, words.end()}, call);
         }
         if (!words.empty()) return Fail("unknown command " + words[0]);
 
