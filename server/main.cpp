@@ -2,6 +2,7 @@
 // the few store commands an operator needs.
 #include "admin/admin.h"
 #include "backend/routes.h"
+#include "backend/wallet_routes.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
 
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
         context.store = &store;
         context.settings = &settings;
         context.dataDir = dataDir;
-        backend::Router router;
+        backend::Router router(backend::RouterLimits{backend::MAX_UPLOAD_BODY_BYTES});
         server::net::GameServer* game = nullptr; // set before the listener starts
         context.presence.onlinePlayers = [&game] { return game ? game->OnlinePlayers() : 0; };
         context.presence.activeGames = [&game] { return game ? static_cast<int>(game->RoomCount()) : 0; };

@@ -11,5 +11,7 @@ void AddBackendRoutes(Router& router, BackendContext& context);
 
 // app-config, online-stats, banners and the banner pictures
 void AddAppRoutes(Router& router, BackendContext& context);
+// deposit and withdraw methods, deposits, withdrawals, their history, the identity-proof upload
+void AddWalletRoutes(Router& router, BackendContext& context);
 
 } // namespace server::backend
