@@ -228,10 +228,11 @@ TEST_F(WalletRoutes, RepliesCarryTheKeysTheScreensReadAndEachPlayerSeesOnlyTheir
          R"({"amount":500,"methodId":"bank-payout","details":{"Account number and IFSC":"123456789012 / sbin0001234"}})",
          asha.token});
     ASSERT_EQ(bankPayout.status, 200) << bankPayout.body;
-    EXPECT_EQ(Http(port, {"POST", WITHDRAW,
-                          R"({"amount":100,"methodId":"upi-payout","details":{"upiId":"asha@ok"}})", asha.token})
-                  .status,
-              409);
+    EXPECT_EQ(
+        Http(port, {"POST", WITHDRAW,
+                    R"({"amount":100,"methodId":"upi-payout","details":{"upiId":"asha@ok"}})", asha.token})
+            .status,
+        409);
 
     const Json mine = Http(port, {"GET", HISTORY, std::nullopt, asha.token}).Json();
     ASSERT_EQ(mine["deposits"].size(), 1u);
