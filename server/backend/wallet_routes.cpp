@@ -208,6 +208,26 @@ Json WithdrawMethodJson(const store::WithdrawMethod& m) {
                 {"isActive", true}};
 }
 
+// A picture written before the row that names it: removed again when no row came to (a
+// refusal, or the store failing), so that no file is left that nothing points to.
+class StoredFile {
+public:
+    StoredFile(store::ProofFiles& files, const std::string& bytes, store::ImageType type)
+        : name(bytes.empty() ? "" : files.Save(bytes, type)), files_(files) {}
+    ~StoredFile() {
+        if (!kept_ && !name.empty()) files_.Remove(name);
+    }
+    StoredFile(const StoredFile&) = delete;
+    StoredFile& operator=(const StoredFile&) = delete;
+    void Keep() const { kept_ = true; }
+
+    const std::string name; // empty when there was no picture
+
+private:
+    store::ProofFiles& files_;
+    mutable bool kept_ = false;
+};
+
 struct Wallet {
     std::unique_ptr<store::Wallet> store;
     std::unique_ptr<store::ProofFiles> identityProofs;
@@ -261,11 +281,11 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
         std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.id == methodId; });
     if (method == methods.end()) throw HttpError(400, "Unknown deposit method");
 
-    const std::string proofFile = proof.empty() ? "" : wallet.paymentProofs->Save(proof, proofType);
+    const StoredFile proofFile(*wallet.paymentProofs, proof, proofType);
     store::Deposit made;
     const WalletResult result =
-        wallet.store->CreateDeposit({call.userId, methodId, amount, reference, proofFile}, &made);
-    if (result != WalletResult::Done && !proofFile.empty()) wallet.paymentProofs->Remove(proofFile);
+        wallet.store->CreateDeposit({call.userId, methodId, amount, reference, proofFile.name}, &made);
+    if (result == WalletResult::Done) proofFile.Keep();
     switch (result) {
     case WalletResult::Done:
         break;
@@ -365,13 +385,11 @@ Response UploadIdentityProof(Wallet& wallet, BackendContext& context, const Call
     if (current == "pending") throw HttpError(409, "Your identity proof is already being checked");
     if (current == "approved") throw HttpError(409, "Your identity is already verified");
 
-    const std::string file = wallet.identityProofs->Save(bytes, type);
+    const StoredFile file(*wallet.identityProofs, bytes, type);
     const WalletResult result =
-        wallet.store->SubmitIdentityProof(call.userId, file, store::ContentTypeOf(type));
-    if (result != WalletResult::Done) {
-        wallet.identityProofs->Remove(file);
-        throw HttpError(409, "Your identity proof is already being checked");
-    }
+        wallet.store->SubmitIdentityProof(call.userId, file.name, store::ContentTypeOf(type));
+    if (result != WalletResult::Done) throw HttpError(409, "Your identity proof is already being checked");
+    file.Keep();
     context.Log("[Wallet] identity proof from " + call.userId + " waits for review");
     return Ok(
         Json{{"success", true}, {"message", "KYC Uploaded. Status: Pending"}, {"kycStatus", "pending"}});
