@@ -1,9 +1,9 @@
-// A ruvi-server process killed (SIGKILL) in the middle of a run of deposit approvals: after it,
-// every approval it reported is kept, none is applied twice, the ledger adds up, and running
-// the same approvals again credits only those it had not reached.
+// A ruvi-server process killed (SIGKILL) in the middle of a run of deposit approvals, on each
+// database: after it, every approval it reported is kept, none is applied twice, the ledger
+// adds up, and running the same approvals again credits only those it had not reached.
+#include "store_databases.h"
 #include "wallet_ledger_check.h"
 
-#include "store/sqlite_store.h"
 #include "store/wallet.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +26,14 @@ struct Child {
     int out = -1; // standard output and standard error together
 };
 
-Child Spawn(const std::vector<std::string>& args) {
+Child Spawn(const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& env) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::dup2(fds[1], 1);
         ::dup2(fds[1], 2);
         ::close(fds[0]);
@@ -76,14 +79,14 @@ std::string ApprovedId(const std::string& line) {
     return line.substr(prefix.size(), end - prefix.size());
 }
 
-class WalletCrash : public testing::Test {
+class WalletCrash : public testing::TestWithParam<StoreDatabase> {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir);
-        SqliteStore store(database.string());
-        Wallet wallet(store.Database());
+        const auto store = database->Open();
+        Wallet wallet(store->Database());
         for (int i = 0; i < DEPOSITS; ++i) {
-            const std::string user = store.AddUser("player" + std::to_string(i), 0, false).user.id;
+            const std::string user = store->AddUser("player" + std::to_string(i), 0, false).user.id;
             Deposit d;
             ASSERT_EQ(wallet.CreateDeposit({user, "upi", 1000 + 37 * i, "utr" + std::to_string(i), ""}, &d),
                       WalletResult::Done);
@@ -100,8 +103,8 @@ protected:
         std::shuffle(order.begin(), order.end(), random);
         for (const Deposit& d : order)
             args.push_back(d.id);
-        args.insert(args.end(), {"--data-dir", dir.string()});
-        const Child child = Spawn(args);
+        args.insert(args.end(), {"--store", database->StoreArgument(), "--data-dir", dir.string()});
+        const Child child = Spawn(args, database->Environment());
         std::set<std::string> reported;
         const auto lines = ReadLines(child.out, [&](const std::vector<std::string>& seen) {
             reported.clear();
@@ -118,18 +121,18 @@ protected:
     // What the store says after a restart: which deposits are approved, and checks that money
     // and statuses agree.
     std::set<std::string> CheckAfterRestart() {
-        SqliteStore store(database.string());
-        Wallet wallet(store.Database());
-        const LedgerCheck ledger = CheckLedger(store.Database());
+        const auto store = database->Open();
+        Wallet wallet(store->Database());
+        const LedgerCheck ledger = CheckLedger(store->Database());
         EXPECT_EQ(ledger.sum, 0);
         EXPECT_EQ(ledger.accountsOff, 0);
         EXPECT_EQ(ledger.negativeUsers, 0);
         std::set<std::string> approved;
         for (const Deposit& d : deposits) {
             const auto now = wallet.DepositById(d.id);
-            const bool credited = store.Posted("deposit:" + d.id + ":approve");
+            const bool credited = store->Posted("deposit:" + d.id + ":approve");
             EXPECT_EQ(now->status == "approved", credited) << d.id;
-            EXPECT_EQ(store.BalancesOf(d.userId)->deposit, credited ? d.amount : 0) << d.id;
+            EXPECT_EQ(store->BalancesOf(d.userId)->deposit, credited ? d.amount : 0) << d.id;
             if (credited) approved.insert(d.id);
         }
         return approved;
@@ -137,11 +140,11 @@ protected:
 
     static constexpr int DEPOSITS = 120;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ruvi-crash-" + RandomHex(6));
-    std::filesystem::path database = dir / "server.sqlite";
+    std::unique_ptr<ScratchDatabase> database = GetParam().scratch();
     std::vector<Deposit> deposits;
 };
 
-TEST_F(WalletCrash, AKilledApprovalRunKeepsWhatItReportedAndARerunCreditsOnlyTheRest) {
+TEST_P(WalletCrash, AKilledApprovalRunKeepsWhatItReportedAndARerunCreditsOnlyTheRest) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -173,5 +176,7 @@ TEST_F(WalletCrash, AKilledApprovalRunKeepsWhatItReportedAndARerunCreditsOnlyThe
         EXPECT_FALSE(approvedSoFar.count(id)) << "approved twice: " << id;
     EXPECT_EQ(CheckAfterRestart().size(), deposits.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, WalletCrash, testing::ValuesIn(StoreDatabases()), StoreDatabaseName);
 
 } // namespace

@@ -201,7 +201,6 @@ TEST_P(WalletStore, AnIdentityProofIsReviewedOneAtATime) {
     EXPECT_TRUE(wallet.PendingIdentityProofs().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, WalletStore, testing::ValuesIn(StoreDatabases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Databases, WalletStore, testing::ValuesIn(StoreDatabases()), StoreDatabaseName);
 
 } // namespace
