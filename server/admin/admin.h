@@ -33,6 +33,8 @@ struct AdminCommand {
 
 // The wallet's commands (admin/wallet_commands.cpp).
 std::vector<AdminCommand> WalletCommands();
+// Bans and banners (admin/account_commands.cpp).
+std::vector<AdminCommand> AccountCommands();
 // Every area's commands. Bans, banners and the other areas add their tables here.
 std::vector<AdminCommand> AllCommands();
 

@@ -147,6 +147,11 @@ Json ActiveBanners(const BackendContext& ctx) {
 
 } // namespace
 
+bool IsServableBanner(const std::filesystem::path& folder, const std::string& name) {
+    const PictureType* type = nullptr;
+    return ReadPicture(folder, name, type).has_value();
+}
+
 void AddAppRoutes(Router& router, BackendContext& ctx) {
     router.Add("GET", "/api/v1/app/app-config", [&ctx](const Call&) {
         return Response::FromJson(Json{{"success", true}, {"config", AppConfig(ctx.settings)}});

@@ -5,12 +5,17 @@
 #include "backend/context.h"
 #include "backend/router.h"
 
+#include <filesystem>
+
 namespace server::backend {
 
 void AddBackendRoutes(Router& router, BackendContext& context);
 
 // app-config, online-stats, banners and the banner pictures
 void AddAppRoutes(Router& router, BackendContext& context);
+// Whether the banner route serves `name` from `folder`: a plain name with a picture's extension,
+// a regular file, not too big, whose first bytes are those of its type.
+bool IsServableBanner(const std::filesystem::path& folder, const std::string& name);
 // send and verify a sign-in code, Google sign-in
 void AddAuthRoutes(Router& router, BackendContext& context);
 // profile, profile update, referral code, cashier

@@ -2,6 +2,7 @@
 // read it from an SMS, refused when wrong, expired, reused or tried too often, and sent no more
 // often than the limits allow; referral codes on the first sign-in; the ban texts; and Google ID
 // tokens signed by a key pair the test makes, checked for signature, audience, issuer and expiry.
+#include "admin/admin.h"
 #include "backend/google_token.h"
 #include "backend_fixture.h"
 #include "http_client.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -235,6 +238,38 @@ TEST_F(BackendAuthTest, ABannedOrSuspendedAccountGetsTheBanTextAndNoToken) {
         EXPECT_NE(verify.body.find("(cheating)"), std::string::npos);
         EXPECT_FALSE(verify.Json().contains("token"));
     }
+}
+
+TEST_F(BackendAuthTest, TheOperatorBansAndReinstatesAndAddsOnlyRealPicturesAsBanners) {
+    std::ostringstream out, err;
+    server::admin::AdminCall call{*store, dir, out, err};
+    const std::string token = SignIn("9100000003");
+    const std::string id = Profile(token)["_id"];
+    EXPECT_EQ(server::admin::RunAdmin({"user", "ban", id, "chargebacks"}, call), 0) << err.str();
+    EXPECT_EQ(Post("/api/v1/member/getprofile", Json::object(), token).status, 401);
+    Advance(31);
+    const HttpReply banned = SendOtp("9100000003");
+    EXPECT_EQ(banned.status, 403);
+    EXPECT_NE(banned.body.find("Account Banned"), std::string::npos) << banned.body;
+    EXPECT_EQ(server::admin::RunAdmin({"user", "reinstate", id}, call), 0);
+    EXPECT_EQ(SendOtp("9100000003").status, 200);
+    EXPECT_EQ(server::admin::RunAdmin({"user", "ban", "nobody", "x"}, call), 1);
+
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    // A text file named as a picture is refused and leaves nothing behind.
+    EXPECT_EQ(server::admin::RunAdmin({"banner", "add", write("fake.png", "not a picture")}, call), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "banners" / "fake.png"));
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0');
+    EXPECT_EQ(server::admin::RunAdmin({"banner", "add", write("Diwali Offer!.PNG", png)}, call), 0)
+        << err.str();
+    const Json banners = Http(port, {"GET", "/api/v1/banner/active", "", ""}).Json()["banners"];
+    ASSERT_EQ(banners.size(), 1u) << banners;
+    const std::string url = banners[0]["imageUrl"];
+    EXPECT_EQ(url.substr(url.rfind('/')), "/Diwali-Offer-.png");
+    EXPECT_EQ(Http(port, {"GET", "/banners/Diwali-Offer-.png", "", ""}).body, png);
 }
 
 TEST_F(BackendAuthTest, GoogleTokensAreCheckedForSignatureAudienceIssuerAndExpiry) {
