@@ -1,11 +1,14 @@
 // The REST backend under load: ruvi-server's listener with every route runs in this process on
-// a free loopback port with an SQLite store in a temporary directory; N clients, each a thread
+// a free loopback port, once with an SQLite store in a temporary directory and once on a
+// PostgreSQL server started for the run (as the tests start theirs); N clients, each a thread
 // with one kept-alive connection and a signed-in player of its own, send the profile request or
 // the slot list back to back for a while. One line per figure: requests per second and the
 // latency percentiles, per path.
-//   bench_rest [--clients N] [--seconds S] [--server-threads N]
+//   bench_rest [--clients N] [--seconds S] [--server-threads N] [--store sqlite|postgresql|both]
 #include "backend/routes.h"
 #include "net/game_server.h"
+#include "postgres_cluster.h"
+#include "store/postgres_store.h"
 #include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 
@@ -77,6 +80,7 @@ double Percentile(std::vector<double>& v, double p) {
 
 int main(int argc, char** argv) {
     int clients = 100, seconds = 3, serverThreads = 4;
+    std::string stores = "both";
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a.rfind("--benchmark", 0) == 0) { // ./ruvi bench hands every program the same flags
@@ -84,8 +88,13 @@ int main(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "usage: bench_rest [--clients N] [--seconds S] [--server-threads N]\n");
+            std::fprintf(stderr, "usage: bench_rest [--clients N] [--seconds S] [--server-threads N] "
+                                 "[--store sqlite|postgresql|both]\n");
             return 2;
+        }
+        if (a == "--store") {
+            stores = argv[i + 1];
+            continue;
         }
         const int v = std::atoi(argv[i + 1]);
         if (a == "--clients")
@@ -95,7 +104,8 @@ int main(int argc, char** argv) {
         else if (a == "--server-threads")
             serverThreads = std::max(1, v);
         else {
-            std::fprintf(stderr, "usage: bench_rest [--clients N] [--seconds S] [--server-threads N]\n");
+            std::fprintf(stderr, "usage: bench_rest [--clients N] [--seconds S] [--server-threads N] "
+                                 "[--store sqlite|postgresql|both]\n");
             return 2;
         }
     }
@@ -104,8 +114,7 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("ruvi-bench-rest-" + server::store::RandomHex(6));
     std::filesystem::create_directories(dir);
     int failures = 0;
-    {
-        server::store::SqliteStore store((dir / "server.sqlite").string());
+    auto bench = [&](server::store::SqlStore& store, const char* database) {
         server::store::SqlAccounts accounts(store.Database());
         sb::LogSmsSender sms([](const std::string&) {});
         sb::SettingsFile settings(dir / "backend.json", {});
@@ -157,12 +166,23 @@ int main(int argc, char** argv) {
             }
             const size_t n = all.size();
             std::printf("%-8s clients=%d requests=%zu errors=%d rps=%.0f p50_ms=%.2f p99_ms=%.2f max_ms=%.2f "
-                        "(sqlite)\n",
+                        "(%s)\n",
                         c.name, clients, n, errors, static_cast<double>(n) / elapsed, Percentile(all, 0.50),
-                        Percentile(all, 0.99), Percentile(all, 1.0));
+                        Percentile(all, 0.99), Percentile(all, 1.0), database);
             if (errors) failures += errors;
         }
         game.Stop();
+    };
+    if (stores == "sqlite" || stores == "both") {
+        server::store::SqliteStore store((dir / "server.sqlite").string());
+        bench(store, "sqlite");
+    }
+    if (stores == "postgresql" || stores == "both") {
+        auto cluster = server::testing::PostgresCluster::Start();
+        server::store::PostgresOptions po;
+        po.password = cluster->Password();
+        server::store::PostgresStore store(cluster->Url(cluster->CreateDatabase()), po);
+        bench(store, "postgresql");
     }
     std::filesystem::remove_all(dir);
     return failures ? 1 : 0;
