@@ -1,10 +1,12 @@
 #include "store/schema.h"
 
+#include "store/support.h"
+
 namespace server::store {
 
 std::vector<Migration> AllMigrations() {
     std::vector<Migration> all;
-    for (auto part : {CoreMigrations})
+    for (auto part : {CoreMigrations, SupportMigrations})
         for (const Migration& m : part())
             all.push_back(m);
     return all;
