@@ -46,6 +46,7 @@ void AddBackendRoutes(Router& router, BackendContext& context) {
             return user->id;
         });
     AddAppRoutes(router, context);
+    AddSupportRoutes(router, context);
 }
 
 } // namespace server::backend

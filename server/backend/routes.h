@@ -12,4 +12,7 @@ void AddBackendRoutes(Router& router, BackendContext& context);
 // app-config, online-stats, banners and the banner pictures
 void AddAppRoutes(Router& router, BackendContext& context);
 
+// support tickets, referral stats, game history and totals, leaderboard, tournaments
+void AddSupportRoutes(Router& router, BackendContext& context);
+
 } // namespace server::backend
