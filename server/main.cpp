@@ -1,5 +1,6 @@
 // ruvi-server: the game server and the REST backend on one listener (or either alone), and
 // the few store commands an operator needs.
+#include "backend/admin_support.h"
 #include "backend/routes.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
@@ -8,6 +9,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -29,6 +31,8 @@ constexpr const char* USAGE = R"(usage:
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
       list the tables players can join
+  ruvi-server admin ticket list | show ID | reply ID MESSAGE | close ID [--data-dir DIR]
+      support tickets: the open ones, one conversation, the staff's answer, closing one
 The store is DIR/server.sqlite; DIR defaults to the app's data directory.
 )";
 
@@ -152,6 +156,12 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
+        if (words.size() >= 2 && words[0] == "admin" && words[1] == "ticket")
+            return server::backend::AdminTicket(store, {words.begin() + 2, words.end()},
+                                                std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count(),
+                                                std::cout, std::cerr);
         if (!words.empty()) return Fail("unknown command " + words[0]);
 
         if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
