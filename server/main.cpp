@@ -4,6 +4,7 @@
 #include "backend/routes.h"
 #include "directory/redis_directory.h"
 #include "net/game_server.h"
+#include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 
 #include <boost/asio/io_context.hpp>
@@ -38,7 +39,9 @@ constexpr const char* USAGE = R"(usage:
       list the tables players can join
   ruvi-server admin ticket list | show ID | reply ID MESSAGE | close ID [--data-dir DIR]
       support tickets: the open ones, one conversation, the staff's answer, closing one
-The store is DIR/server.sqlite; DIR defaults to the app's data directory.
+The store is DIR/server.sqlite; DIR defaults to the app's data directory. Any command takes
+--store URL|FILE for another one: postgresql://user@host:port/database (the password from
+PGPASSWORD or a passfile, never in the URL) or an SQLite file.
 )";
 
 std::string DefaultDataDir() {
@@ -74,6 +77,17 @@ std::optional<int> ParseInt(const std::string& text, int lo, int hi) {
     return v;
 }
 
+std::unique_ptr<server::store::SqlStore> OpenStore(const std::string& at, const std::string& dataDir) {
+    if (at.rfind("postgresql://", 0) == 0 || at.rfind("postgres://", 0) == 0)
+        return std::make_unique<server::store::PostgresStore>(at);
+    // A file outside the data directory is readable by its owner alone all the same.
+    const mode_t was = ::umask(077);
+    auto store = std::make_unique<server::store::SqliteStore>(
+        at.empty() ? (std::filesystem::path(dataDir) / "server.sqlite").string() : at);
+    ::umask(was);
+    return store;
+}
+
 int Fail(const std::string& why) {
     std::cerr << "ruvi-server: " << why << "\n" << USAGE;
     return 2;
@@ -84,6 +98,7 @@ int Fail(const std::string& why) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string dataDir = DefaultDataDir();
+    std::string storeAt; // empty: DIR/server.sqlite
     server::net::ServerOptions options;
     options.port = 3000; // the app's default backend address is http://127.0.0.1:3000
     std::string role = "all";
@@ -110,6 +125,10 @@ int main(int argc, char** argv) {
             const auto v = value();
             if (!v) return Fail("--host needs an address");
             options.host = *v;
+        } else if (a == "--store") {
+            const auto v = value();
+            if (!v || v->empty()) return Fail("--store needs a postgresql:// URL or a file");
+            storeAt = *v;
         } else if (a == "--data-dir") {
             const auto v = value();
             if (!v) return Fail("--data-dir needs a directory");
@@ -160,7 +179,8 @@ int main(int argc, char** argv) {
     if (ec) return Fail("cannot make " + dataDir + ": " + ec.message());
     ::chmod(dataDir.c_str(), 0700);
     try {
-        server::store::SqliteStore store((std::filesystem::path(dataDir) / "server.sqlite").string());
+        const auto opened = OpenStore(storeAt, dataDir);
+        server::store::SqlStore& store = *opened;
         if (words.size() == 3 && words[0] == "users" && words[1] == "add") {
             const auto u = store.AddUser(words[2], balance, advancedDice);
             std::cout << u.user.id << " " << u.token << "\n";
