@@ -180,7 +180,6 @@ TEST(SupportTime, IsoTimeIsUtcWithMilliseconds) {
     EXPECT_EQ(IsoTime(-1), "1969-12-31T23:59:59.999Z");
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, SupportStore, testing::ValuesIn(StoreDatabases()),
-                         [](const testing::TestParamInfo<StoreDatabase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Databases, SupportStore, testing::ValuesIn(StoreDatabases()), StoreDatabaseName);
 
 } // namespace
