@@ -15,8 +15,6 @@ using protocol::Json;
 using protocol::ServerFrame;
 namespace rules = match_rules;
 
-namespace {
-
 rules::Mode ModeOf(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     rules::Mode m;
@@ -27,6 +25,8 @@ rules::Mode ModeOf(std::string text) {
     m.timer = text.find("timer") != std::string::npos;
     return m;
 }
+
+namespace {
 
 double Rupees(store::Minor minor) {
     return static_cast<double>(minor) / 100.0;
