@@ -7,6 +7,8 @@
 // Whatever comes: no crash, every reply is JSON (pictures aside) with a real status, every
 // error is {"success": false, "message": "..."}, and the ledger still balances.
 #include "backend/routes.h"
+#include "backend/sms.h"
+#include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 
 #include <cctype>
@@ -148,8 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t now = 1'780'000'000'000;
     server::store::SqliteStore store(":memory:", [&now] { return now / 1000; });
     server::backend::SettingsFile settings(DataDir() / "backend.json", [](const std::string&) {});
+    server::store::SqlAccounts accounts(store.Database());
+    server::backend::LogSmsSender sms([](const std::string&) {});
     server::backend::BackendContext ctx;
     ctx.store = &store;
+    ctx.accounts = &accounts;
+    ctx.sms = &sms;
     ctx.settings = &settings;
     ctx.dataDir = DataDir();
     ctx.SetListenerUrl("http://127.0.0.1:3000");

@@ -10,7 +10,6 @@ namespace server::backend {
 
 namespace {
 
-using store::Minor;
 using store::Support;
 
 constexpr size_t MAX_SUBJECT = 120;
@@ -20,10 +19,6 @@ constexpr size_t MAX_MESSAGE = 2000;
 constexpr size_t MAX_TICKET_ID = 64;
 constexpr size_t LEADERBOARD_SIZE = 50;
 constexpr int64_t DAY_MS = 86'400'000;
-
-double Rupees(Minor minor) {
-    return static_cast<double>(minor) / 100.0;
-}
 
 Support SupportOf(BackendContext& ctx) {
     auto* sql = dynamic_cast<store::SqlStore*>(ctx.store);
@@ -182,7 +177,13 @@ void AddSupportRoutes(Router& router, BackendContext& ctx) {
     router.Add(
         "GET", "/api/v1/referralSystem/getReferralStats",
         [&ctx](const Call& call) {
-            const store::ReferralStats stats = SupportOf(ctx).ReferralsOf(call.userId);
+            store::ReferralStats stats = SupportOf(ctx).ReferralsOf(call.userId);
+            // The code and who applied it live with the player's profile.
+            if (ctx.accounts)
+                if (const auto profile = ctx.accounts->ProfileOf(call.userId, ctx.NowSeconds())) {
+                    stats.code = profile->referCode;
+                    stats.referrals = profile->referrals;
+                }
             return Response::FromJson(Json{{"success", true},
                                            {"stats",
                                             {{"referralCode", stats.code},

@@ -6,7 +6,7 @@ namespace server::store {
 
 std::vector<Migration> AllMigrations() {
     std::vector<Migration> all;
-    for (auto part : {CoreMigrations, SupportMigrations})
+    for (auto part : {CoreMigrations, AccountMigrations, SupportMigrations})
         for (const Migration& m : part())
             all.push_back(m);
     return all;

@@ -103,8 +103,9 @@ struct Tournament {
     std::string status;   // "upcoming", "running", "finished"
 };
 
+// The code and its count come from the accounts (the profile); the earnings from the ledger.
 struct ReferralStats {
-    std::string code;      // the player's own code; empty when the account has none
+    std::string code;      // the player's own code
     int64_t referrals = 0; // players who applied it
     Minor earnings = 0;    // what referral rewards paid into the player's accounts
 };

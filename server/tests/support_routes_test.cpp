@@ -277,10 +277,18 @@ TEST_F(SupportRoutes, HistoryTotalsLeaderboardAndTournamentsReadTheRecordedResul
         EXPECT_TRUE(t["winningAmount"].is_number());
     }
 
+    // Bilal applies Asha's code: her statistics count him; no reward is paid by default.
+    const std::string code = accounts->ProfileOf(asha.user.id, now / 1000)->referCode;
+    ASSERT_FALSE(code.empty());
+    ASSERT_EQ(accounts->ApplyReferCode(bilal.user.id, code, now / 1000), server::store::ReferResult::Applied);
     const Json referral = Send("GET", "/api/v1/referralSystem/getReferralStats", asha.token).Json();
     EXPECT_EQ(referral["success"], true);
-    EXPECT_EQ(referral["stats"]["totalReferrals"], 0);
+    EXPECT_EQ(referral["stats"]["referralCode"], code);
+    EXPECT_EQ(referral["stats"]["totalReferrals"], 1);
     EXPECT_EQ(referral["stats"]["totalEarnings"], 0.0);
+    EXPECT_EQ(
+        Send("GET", "/api/v1/referralSystem/getReferralStats", bilal.token).Json()["stats"]["totalReferrals"],
+        0);
 }
 
 } // namespace
