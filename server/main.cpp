@@ -1,7 +1,8 @@
 // ruvi-server: the game server and the REST backend on one listener (or either alone), and
 // the few store commands an operator needs.
-#include "backend/admin_support.h"
+#include "admin/admin.h"
 #include "backend/routes.h"
+#include "backend/wallet_routes.h"
 #include "directory/redis_directory.h"
 #include "net/game_server.h"
 #include "store/postgres_store.h"
@@ -12,7 +13,6 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -38,8 +38,8 @@ constexpr const char* USAGE = R"(usage:
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
       list the tables players can join
-  ruvi-server admin ticket list | show ID | reply ID MESSAGE | close ID [--data-dir DIR]
-      support tickets: the open ones, one conversation, the staff's answer, closing one
+  ruvi-server admin COMMAND... [--data-dir DIR]
+      the operator's commands; `ruvi-server admin help` lists them
 The store is DIR/server.sqlite; DIR defaults to the app's data directory. Any command takes
 --store URL|FILE for another one: postgresql://user@host:port/database (the password from
 PGPASSWORD or a passfile, never in the URL) or an SQLite file.
@@ -197,12 +197,10 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        if (words.size() >= 2 && words[0] == "admin" && words[1] == "ticket")
-            return server::backend::AdminTicket(store, {words.begin() + 2, words.end()},
-                                                std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::system_clock::now().time_since_epoch())
-                                                    .count(),
-                                                std::cout, std::cerr);
+        if (!words.empty() && words[0] == "admin") {
+            server::admin::AdminCall call{store, dataDir, std::cout, std::cerr};
+            return server::admin::RunAdmin({words.begin() + 1, words.end()}, call);
+        }
         if (!words.empty()) return Fail("unknown command " + words[0]);
 
         if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
@@ -218,7 +216,7 @@ int main(int argc, char** argv) {
         context.sms = &sms;
         context.settings = &settings;
         context.dataDir = dataDir;
-        backend::Router router;
+        backend::Router router(backend::RouterLimits{backend::MAX_UPLOAD_BODY_BYTES});
         server::net::GameServer* game = nullptr; // set before the listener starts
         context.presence.onlinePlayers = [&game] { return game ? game->OnlinePlayers() : 0; };
         context.presence.activeGames = [&game] { return game ? static_cast<int>(game->RoomCount()) : 0; };

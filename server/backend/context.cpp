@@ -52,6 +52,7 @@ void AddBackendRoutes(Router& router, BackendContext& context) {
     }
     if (context.store) AddSlotRoutes(router, context);
     AddSupportRoutes(router, context);
+    AddWalletRoutes(router, context);
 }
 
 } // namespace server::backend

@@ -4,7 +4,7 @@
 #include "backend_fixture.h"
 #include "http_client.h"
 
-#include "backend/admin_support.h"
+#include "admin/support_commands.h"
 #include "store/support.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,10 @@ protected:
     }
     int Admin(const std::vector<std::string>& words) {
         std::ostringstream out, err;
-        return server::backend::AdminTicket(*store, words, now.load(), out, err);
+        return server::admin::AdminTicket(*store, words, now.load(), out, err);
+    }
+    server::store::Ticket support(const std::string& id) {
+        return *server::store::Support(store->Database()).TicketById(id);
     }
     size_t StoredTickets() {
         return store->Database().With([](server::store::Tx& tx) {
@@ -116,23 +119,28 @@ TEST_F(SupportRoutes, ATicketIsReadAndAnsweredOnlyByItsOwnerAndTheStaff) {
               "CLOSED");
 }
 
-// What a player typed reaches the operator's terminal with its control characters spelled
-// out: an escape sequence in a subject cannot retitle or rewrite the staff's screen.
+// What a player typed reaches the operator's terminal without its control characters: an
+// escape sequence in a subject cannot retitle or rewrite the staff's screen.
 TEST_F(SupportRoutes, TheStaffReadsTheConversationWithoutControlCharacters) {
     const std::string id = CreateTicket(
         asha.token, Json{{"subject", "\x1b]0;owned\x07Hi"}, {"description", "line one\nline\x1b[2J two"}});
-    for (const std::vector<std::string>& words : {std::vector<std::string>{"list"}, {"show", id}}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"ticket", "list"}, {"ticket", "show", id}}) {
         std::ostringstream out, err;
-        ASSERT_EQ(server::backend::AdminTicket(*store, words, now.load(), out, err), 0) << err.str();
+        server::admin::AdminCall call{*store, dir, out, err};
+        ASSERT_EQ(server::admin::RunAdmin(words, call), 0) << err.str();
         EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
         EXPECT_EQ(out.str().find('\x07'), std::string::npos) << out.str();
-        EXPECT_NE(out.str().find("\\x1b]0;owned\\x07Hi"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("?]0;owned?Hi"), std::string::npos) << out.str();
     }
     std::ostringstream out, err;
-    ASSERT_EQ(server::backend::AdminTicket(*store, {"show", id}, now.load(), out, err), 0);
-    EXPECT_NE(out.str().find("line one\\nline\\x1b[2J two"), std::string::npos) << out.str();
-    EXPECT_EQ(server::backend::AdminTicket(*store, {"reply", id, "  "}, now.load(), out, err), 1);
-    EXPECT_EQ(server::backend::AdminTicket(*store, {"frobnicate"}, now.load(), out, err), 2);
+    server::admin::AdminCall call{*store, dir, out, err};
+    ASSERT_EQ(server::admin::RunAdmin({"ticket", "show", id}, call), 0);
+    EXPECT_NE(out.str().find("line one?line?[2J two"), std::string::npos) << out.str();
+    EXPECT_EQ(server::admin::RunAdmin({"ticket", "reply", id, "  "}, call), 1);
+    EXPECT_EQ(server::admin::RunAdmin({"ticket", "reply", id}, call), 2);
+    EXPECT_EQ(server::admin::RunAdmin({"ticket", "reply", id, "Done."}, call), 0);
+    EXPECT_EQ(support(id).messages.back().text, "Done.");
 }
 
 struct BadBody {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/admin_support.h"
+#include "admin/support_commands.h"
 #include "backend/api_definitions.h"
 #include "backend/routes.h"
 #include "engine/io/json.h"
@@ -121,8 +121,8 @@ TEST_F(AccountPagesBackend, ATicketOpenedInTheAppShowsTheStaffAnswer) {
     EXPECT_EQ(list["data"]["tickets"][0]["status"], "OPEN");
 
     std::ostringstream out, err;
-    ASSERT_EQ(server::backend::AdminTicket(*store, {"reply", id, "Credited now, sorry for the wait."},
-                                           nowMs + 60'000, out, err),
+    ASSERT_EQ(server::admin::AdminTicket(*store, {"reply", id, "Credited now, sorry for the wait."},
+                                         nowMs + 60'000, out, err),
               0)
         << err.str();
 

@@ -1,8 +1,10 @@
-#include "backend/admin_support.h"
+#include "admin/support_commands.h"
 
 #include "store/support.h"
 
-namespace server::backend {
+#include <chrono>
+
+namespace server::admin {
 
 namespace {
 
@@ -14,27 +16,6 @@ size_t CodePoints(const std::string& text) {
     for (unsigned char c : text)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
-}
-
-// A player's text as the operator's terminal may show it: control characters (escape
-// sequences could rewrite the screen or the title) written as \n, \t or \xNN.
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            static constexpr char DIGITS[] = "0123456789abcdef";
-            out += "\\x";
-            out += DIGITS[c >> 4];
-            out += DIGITS[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 void Show(const store::Ticket& t, std::ostream& out) {
@@ -97,8 +78,37 @@ int AdminTicket(store::SqlStore& sql, const std::vector<std::string>& words, int
         out << "closed ticket " << words[1] << "\n";
         return 0;
     }
-    err << "ruvi-server: usage:\n" << ADMIN_TICKET_USAGE;
+    err << "ruvi-server admin: usage:\n" << AdminUsage();
     return 2;
 }
 
-} // namespace server::backend
+std::vector<AdminCommand> SupportCommands() {
+    auto run = [](const char* verb) {
+        return [verb](AdminCall& call, const std::vector<std::string>& arguments) {
+            std::vector<std::string> words{verb};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+            return AdminTicket(call.store, words, nowMs, call.out, call.err);
+        };
+    };
+    return {
+        {{"ticket", "list"}, "", "the open support tickets, the longest waiting first", 0, 0, run("list")},
+        {{"ticket", "show"}, "ID", "one support ticket with its conversation", 1, 1, run("show")},
+        {{"ticket", "reply"},
+         "ID MESSAGE",
+         "answer the player as support staff (quote the message)",
+         2,
+         2,
+         run("reply")},
+        {{"ticket", "close"},
+         "ID",
+         "close the ticket; the player can no longer write to it",
+         1,
+         1,
+         run("close")},
+    };
+}
+
+} // namespace server::admin
