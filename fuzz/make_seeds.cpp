@@ -97,6 +97,33 @@ int main(int argc, char** argv) {
         root / "backend_records", "profile",
         R"({"_id":"u1","amount":12.5,"isAdvancedDice":1,"personalInfo":{"gender":"Other"},"deposits":[{"amount":1}]})");
 
+    // The backend's router: requests of a head line (METHOD PATH TOKEN [TYPE]), a body, "===".
+    Write(root / "backend_router", "tickets",
+          "POST /api/v1/communication/tickets/create a\n{\"subject\":\"s\",\"description\":\"d\"}\n===\n"
+          "GET /api/v1/communication/tickets/{ticket} a\n\n===\n"
+          "POST /api/v1/communication/tickets/{ticket}/messages b\n{\"message\":\"m\"}\n===\n"
+          "POST /api/v1/communication/tickets/{ticket}/messages a\n{\"message\":\"\\u20b9 '; --\"}\n===\n"
+          "GET /api/v1/communication/tickets a\n");
+    Write(root / "backend_router", "money",
+          "GET /api/v1/deposit-management/methods/active a\n\n===\n"
+          "POST /api/v1/deposit-management/transactions/create a\n"
+          "{\"depositMethodId\":\"upi\",\"amount\":100,\"paymentDetails\":{\"transactionId\":\"T1\"}}\n===\n"
+          "POST /api/v1/member/withdraw a\n{\"amount\":50,\"methodId\":\"upi\",\"details\":{}}\n===\n"
+          "GET /api/v1/member/getDepositHistory a\n");
+    Write(root / "backend_router", "account",
+          "POST /api/v1/member/getprofile a\n{}\n===\n"
+          "PUT /api/v1/member/update-profile a\n{\"userName\":\"x\",\"about\":\"y\"}\n===\n"
+          "POST /api/v1/member/apply-refer-code b\n{\"referCode\":\"ABC\"}\n===\n"
+          "POST /api/v1/member/getleaderboard b\n{\"period\":\"all\"}\n===\n"
+          "GET 14 a\n\n===\nGET 12 a\n\n===\nGET 21 -\n\n===\n"
+          "POST /api/v1/auth/getSlotes -\n{\"gameMode\":\"Classic\"}\n===\n"
+          "POST /api/v1/auth/sendOtp -\n{\"phoneNumber\":\"9876543210\"}\n");
+    Write(
+        root / "backend_router", "kyc",
+        std::string(
+            "POST /api/v1/kyc/upload a m\n--XyZ\r\nContent-Disposition: form-data; name=\"idProofImage\"; "
+            "filename=\"kyc_proof.png\"\r\nContent-Type: image/png\r\n\r\n\x89PNG\r\n\x1a\n\r\n--XyZ--\r\n"));
+
     Write(root / "driver_line", "tap", R"({"cmd":"tap","x":540,"y":960})");
     Write(root / "driver_line", "call",
           R"({"cmd":"call","object":"Target","method":"Take","arg":{"a":[1,2]}})");

@@ -35,6 +35,8 @@ struct AdminCommand {
 std::vector<AdminCommand> WalletCommands();
 // Bans and banners (admin/account_commands.cpp).
 std::vector<AdminCommand> AccountCommands();
+// The support staff's ticket commands (admin/support_commands.cpp).
+std::vector<AdminCommand> SupportCommands();
 // Every area's commands. Bans, banners and the other areas add their tables here.
 std::vector<AdminCommand> AllCommands();
 

@@ -34,4 +34,7 @@ std::string BanMessage(store::AccountStatus status, const std::string& reason);
 // deposit and withdraw methods, deposits, withdrawals, their history, the identity-proof upload
 void AddWalletRoutes(Router& router, BackendContext& context);
 
+// support tickets, referral stats, game history and totals, leaderboard, tournaments
+void AddSupportRoutes(Router& router, BackendContext& context);
+
 } // namespace server::backend

@@ -2,6 +2,7 @@
 
 #include "game/room.h"
 #include "match/rules/match_state.h"
+#include "store/support.h"
 
 #include <algorithm>
 
@@ -109,6 +110,16 @@ void BotMatches::End(const Player& p, const std::string& slotId, const std::stri
         }
     }
     m.settled = true;
+    // The player's history; the app's bots hold no accounts, and a lost match's place is not
+    // reported (0).
+    if (!store::RecordMatch(store_, {m.id,
+                                     m.slot.id,
+                                     m.slot.gameMode,
+                                     m.slot.players,
+                                     m.slot.entryFee,
+                                     0,
+                                     {{p.userId, result == "win" ? 1 : 0, prize}}}))
+        out.Log("[BotMatch] " + p.userId + ": the result of bot match " + m.id + " was not recorded");
     Json j = Json::object();
     j["result"] = result;
     j["message"] = result == "win" ? "You won " + RupeeText(prize) : "No prize this time";

@@ -4,6 +4,7 @@
 #include "match/rules/moves.h"
 #include "match/rules/score.h"
 #include "match/rules/turns.h"
+#include "store/support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -336,15 +337,20 @@ void Room::Finish(const std::string& reason, const std::string& message, Outbox&
     std::stable_partition(rank.begin(), rank.end(),
                           [&](const rules::Ranked& r) { return !state_.exited[r.seat]; });
     Json prizes = Json::object();
+    store::MatchRecord record{
+        roomId_, slot_.id, slot_.gameMode, static_cast<int>(members_.size()), slot_.entryFee, 0, {}};
     for (size_t place = 0; place < rank.size(); ++place) {
         const int m = MemberAt(rank[place].seat);
         const store::Minor amount = place < slot_.prizes.size() ? slot_.prizes[place] : 0;
         prizes[PlayerKey(m)] = Rupees(amount);
+        record.finishers.push_back({members_[m].userId, static_cast<int>(place) + 1, amount});
         if (amount <= 0) continue;
         const auto result = store_.Apply({roomId_, members_[m].userId, "prize", amount});
         out.Log("[Room " + roomId_ + "] prize " + std::to_string(amount) + " to " + members_[m].userId +
                 (result == store::TransferResult::Applied ? "" : " (already paid)"));
     }
+    // The players' history; the match and its prizes stand even when it cannot be written.
+    if (!store::RecordMatch(store_, record)) out.Log("[Room " + roomId_ + "] the result was not recorded");
     const int winner = MemberAt(rank.front().seat);
     Json j = Json::object();
     j["message"] = message;
