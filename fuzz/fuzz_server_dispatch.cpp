@@ -352,7 +352,7 @@ private:
         Client& c = clients_[who];
         c.online = false;
         Outbox out;
-        matchmaker_->Disconnected(c.player.socketId, out);
+        matchmaker_->Disconnected(c.player.socketId, c.player.userId, out);
         AfterLobby(out);
         InRoom(
             RoomOf(c.player.userId), [&](game::Room& r) { r.Disconnected(c.player.socketId, now_, out); },
