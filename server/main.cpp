@@ -1,5 +1,6 @@
-// ruvi-server: the game server program, and the few store commands an operator needs until
-// the REST backend exists.
+// ruvi-server: the game server and the REST backend on one listener (or either alone), and
+// the few store commands an operator needs.
+#include "backend/routes.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
 
@@ -18,8 +19,12 @@
 namespace {
 
 constexpr const char* USAGE = R"(usage:
-  ruvi-server [--port N] [--host ADDRESS] [--data-dir DIR] [--threads N]
-      serve matches; port 0 (the default is 3001) picks a free port, and the log names it
+  ruvi-server [--role all|backend|game] [--port N] [--host ADDRESS] [--data-dir DIR] [--threads N]
+              [--tls-cert FILE --tls-key FILE]
+      serve the REST backend and the game's WebSocket on one listener (all, the default), or
+      only one of them; port 0 (the default is 3000) picks a free port, and the log names it.
+      With a certificate chain and its key (PEM) the listener speaks TLS (https and wss).
+      Operator settings (maintenance, forced update, banners, ...) live in DIR/backend.json.
   ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
@@ -71,7 +76,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string dataDir = DefaultDataDir();
     server::net::ServerOptions options;
-    options.port = 3001;
+    options.port = 3000; // the app's default backend address is http://127.0.0.1:3000
+    std::string role = "all";
     long long balance = 0;
     bool advancedDice = false;
     std::vector<std::string> words;
@@ -102,6 +108,15 @@ int main(int argc, char** argv) {
             const auto n = v ? ParseInt(*v, 1, 256) : std::nullopt;
             if (!n) return Fail("--threads needs a number 1 to 256");
             options.threads = *n;
+        } else if (a == "--role") {
+            const auto v = value();
+            if (!v || (*v != "all" && *v != "backend" && *v != "game"))
+                return Fail("--role needs all, backend or game");
+            role = *v;
+        } else if (a == "--tls-cert" || a == "--tls-key") {
+            const auto v = value();
+            if (!v) return Fail(a + " needs a file");
+            (a == "--tls-cert" ? options.tlsCertFile : options.tlsKeyFile) = *v;
         } else if (a == "--balance") {
             const auto v = value();
             const auto b = v ? ParseRupees(*v) : std::nullopt;
@@ -139,8 +154,31 @@ int main(int argc, char** argv) {
         }
         if (!words.empty()) return Fail("unknown command " + words[0]);
 
+        if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
+            return Fail("--tls-cert and --tls-key go together");
+        namespace backend = server::backend;
+        backend::SettingsFile settings(std::filesystem::path(dataDir) / "backend.json",
+                                       [](const std::string& line) { std::cerr << line << std::endl; });
+        backend::BackendContext context;
+        context.store = &store;
+        context.settings = &settings;
+        context.dataDir = dataDir;
+        backend::Router router;
+        server::net::GameServer* game = nullptr; // set before the listener starts
+        context.presence.onlinePlayers = [&game] { return game ? game->OnlinePlayers() : 0; };
+        context.presence.activeGames = [&game] { return game ? static_cast<int>(game->RoomCount()) : 0; };
+        context.presence.waitingPerSlot = [&game] {
+            return game ? game->WaitingPerSlot() : std::map<std::string, int>{};
+        };
+        backend::AddBackendRoutes(router, context);
+        options.serveGame = role != "backend";
+        if (role != "game") options.router = &router;
+
         server::net::GameServer gameServer(store, options);
-        gameServer.Start();
+        game = &gameServer;
+        const uint16_t port = gameServer.Start();
+        context.SetListenerUrl(std::string(options.tlsCertFile.empty() ? "http://" : "https://") +
+                               options.host + ":" + std::to_string(port));
         boost::asio::io_context signals;
         boost::asio::signal_set set(signals, SIGINT, SIGTERM);
         set.async_wait([](const boost::system::error_code&, int sig) {

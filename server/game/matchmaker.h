@@ -49,6 +49,7 @@ public:
 
     std::vector<ReadyMatch> TakeReady();
     bool Waiting(const std::string& userId) const;
+    protocol::Json Counts() const; // players waiting per slot
 
 private:
     struct Pending {
@@ -65,7 +66,6 @@ private:
 
     void SendCounts(Outbox& out) const;
     void Abort(size_t pending, const std::string& message, Outbox& out);
-    protocol::Json Counts() const; // players waiting per slot
     int FindPending(const std::string& userId) const;
     bool LeaveQueue(const std::string& userId);
 

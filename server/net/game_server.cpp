@@ -5,8 +5,13 @@
 #include "protocol/frame.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -40,7 +45,7 @@ const std::set<std::string> ROOM_EVENTS = {"roll-dice",        "roll-dice-forced
 
 } // namespace
 
-class Session;
+class Connection;
 
 struct RoomHost {
     explicit RoomHost(asio::io_context& ioc) : strand(asio::make_strand(ioc)), timer(strand) {}
@@ -80,7 +85,14 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     mutable std::mutex directoryMutex;
     std::map<std::string, std::shared_ptr<RoomHost>> rooms; // by room id
     std::map<std::string, std::string> roomOfUser;
-    std::map<std::string, std::weak_ptr<Session>> sessions; // by socket id
+    std::map<std::string, std::weak_ptr<Connection>> sessions; // by socket id
+    // Every connection accepted, HTTP ones included, so that Stop can close them all.
+    std::mutex liveMutex;
+    std::vector<std::weak_ptr<Connection>> live;
+    std::optional<asio::ssl::context> tls;
+    // Matchmaking's queue lengths after its last change, for the slot list.
+    mutable std::mutex waitingMutex;
+    std::map<std::string, int> waiting;
     bool stopping = false;
 
     void Log(const std::string& line) {
@@ -94,7 +106,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
     void Deliver(game::Outbox& out);
     void Accept();
-    void OnFrame(const std::shared_ptr<Session>& s, const std::string& text);
+    void OnFrame(const std::shared_ptr<Connection>& s, const std::string& text);
     void OnClosed(const std::string& socketId, const std::string& userId);
     void StartRoom(std::unique_ptr<game::Room> room, bool announce);
     void RunLobby(std::function<void(game::Outbox&)> work);
@@ -102,83 +114,223 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     bool RunRoom(const std::string& roomId, std::function<void(game::Room&, game::Outbox&)> work);
     void AfterRoom(RoomHost& host, game::Outbox& out);
     void ArmLobbyTimer();
+    void Track(const std::shared_ptr<Connection>& c);
     void ArmRoomTimer(const std::shared_ptr<RoomHost>& host);
     std::string RoomIdOf(const std::string& userId);
 };
 
-// One connection: the HTTP upgrade with its bearer token, then WebSocket frames. It owns its
-// socket, its read buffer and its write queue, and keeps exactly one write in flight.
-class Session : public std::enable_shared_from_this<Session> {
+// What the directory keeps of a connection, whatever carries it (plain TCP or TLS).
+class Connection {
 public:
-    Session(tcp::socket socket, std::shared_ptr<GameServer::Impl> server)
-        : stream_(std::move(socket)), server_(std::move(server)) {}
+    virtual ~Connection() = default;
+    // From any thread.
+    virtual void Send(std::string text) = 0;
+    virtual void Close(websocket::close_code code) = 0;
+    // Only once the threads have stopped: closes the socket under whatever is pending.
+    virtual void Abort() = 0;
+
+    std::string socketId;
+    game::Player player;
+};
+
+namespace {
+
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+http::response<http::string_body> JsonError(http::status status, unsigned version,
+                                            const std::string& message) {
+    const backend::Response r = backend::Response::Error(static_cast<int>(status), message);
+    http::response<http::string_body> res(status, version);
+    res.set(http::field::content_type, r.contentType);
+    res.body() = r.body;
+    return res;
+}
+
+backend::Request ToBackendRequest(const http::request<http::string_body>& req, const std::string& peer) {
+    backend::Request r;
+    r.method = std::string(req.method_string());
+    const std::string target(req.target());
+    const size_t q = target.find('?');
+    r.path = target.substr(0, q);
+    if (q != std::string::npos) r.query = backend::ParseQuery(std::string_view(target).substr(q + 1));
+    for (const auto& field : req) {
+        std::string name(field.name_string());
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        r.headers[name] = std::string(field.value());
+    }
+    static constexpr std::string_view BEARER = "Bearer ";
+    const std::string auth = r.Header("authorization");
+    if (auth.size() > BEARER.size() && auth.compare(0, BEARER.size(), BEARER) == 0)
+        r.bearerToken = auth.substr(BEARER.size());
+    r.body = req.body();
+    r.peer = peer;
+    return r;
+}
+
+} // namespace
+
+// One connection: HTTP requests, answered by the router one after the other, until one asks
+// for the WebSocket upgrade at the game path with its bearer token; then WebSocket frames. It
+// owns its socket, its read buffer and its write queue, and keeps exactly one write in flight.
+template <class Next>
+class Session : public Connection, public std::enable_shared_from_this<Session<Next>> {
+    static constexpr bool TLS = std::is_same_v<Next, TlsStream>;
+
+public:
+    Session(tcp::socket socket, std::shared_ptr<GameServer::Impl> server, asio::ssl::context* tls)
+        : stream_(Make(std::move(socket), tls)), server_(std::move(server)) {}
 
     void Run() {
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
-    }
-
-    // From any thread.
-    void Send(std::string text) {
-        asio::post(ws_ ? ws_->get_executor() : stream_.get_executor(),
-                   [self = shared_from_this(), t = std::make_shared<const std::string>(std::move(text))] {
-                       if (!self->ws_ || self->closed_) return;
-                       self->queue_.push_back(t);
-                       if (self->queue_.size() == 1) self->WriteNext();
-                   });
-    }
-    void Close(websocket::close_code code) {
-        asio::post(ws_ ? ws_->get_executor() : stream_.get_executor(), [self = shared_from_this(), code] {
-            if (!self->ws_ || self->closed_) return;
-            self->closed_ = true;
-            self->ws_->async_close(code, [self](beast::error_code) {});
+        asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+            if constexpr (TLS) {
+                beast::get_lowest_layer(self->stream_)
+                    .expires_after(std::chrono::seconds(self->server_->options.requestTimeoutSeconds));
+                self->stream_.async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
+                    if (ec) return; // not a TLS client, or gone
+                    self->ReadRequest();
+                });
+            } else {
+                self->ReadRequest();
+            }
         });
     }
 
-    // Only once the threads have stopped: closes the socket under whatever is pending.
-    void Abort() {
+    void Send(std::string text) override {
+        asio::post(
+            ws_ ? ws_->get_executor() : stream_.get_executor(),
+            [self = this->shared_from_this(), t = std::make_shared<const std::string>(std::move(text))] {
+                if (!self->ws_ || self->closed_) return;
+                self->queue_.push_back(t);
+                if (self->queue_.size() == 1) self->WriteNext();
+            });
+    }
+    void Close(websocket::close_code code) override {
+        asio::post(ws_ ? ws_->get_executor() : stream_.get_executor(),
+                   [self = this->shared_from_this(), code] {
+                       if (!self->ws_ || self->closed_) return;
+                       self->closed_ = true;
+                       self->ws_->async_close(code, [self](beast::error_code) {});
+                   });
+    }
+    void Abort() override {
         beast::error_code ignored;
         if (ws_)
             beast::get_lowest_layer(*ws_).socket().close(ignored);
         else
-            stream_.socket().close(ignored);
+            beast::get_lowest_layer(stream_).socket().close(ignored);
     }
-
-    std::string socketId;
-    game::Player player;
 
 private:
-    void ReadRequest() {
-        stream_.expires_after(std::chrono::seconds(10));
-        http::async_read(stream_, buffer_, parser_,
-                         [self = shared_from_this()](beast::error_code ec, size_t) {
-                             if (ec) return;
-                             self->OnRequest();
-                         });
+    static Next Make(tcp::socket socket, asio::ssl::context* tls) {
+        if constexpr (TLS)
+            return Next(std::move(socket), *tls);
+        else
+            return Next(std::move(socket));
     }
 
-    void Refuse(http::status status, const std::string& why) {
-        auto res = std::make_shared<http::response<http::string_body>>(status, parser_.get().version());
-        res->set(http::field::content_type, "text/plain");
-        res->set(http::field::connection, "close");
-        res->body() = why + "\n";
-        res->prepare_payload();
-        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, size_t) {
+    void ReadRequest() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_->options.maxHeaderBytes));
+        const auto* router = server_->options.router;
+        parser_->body_limit(router ? router->Limits().maxBodyBytes : 0);
+        beast::get_lowest_layer(stream_).expires_after(
+            std::chrono::seconds(server_->options.requestTimeoutSeconds));
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream) return Shutdown();
+        if (ec == http::error::body_limit)
+            return Answer(JsonError(http::status::payload_too_large, 11, "The request body is too large"),
+                          false);
+        if (ec == http::error::header_limit)
+            return Answer(JsonError(http::status::request_header_fields_too_large, 11,
+                                    "The request headers are too large"),
+                          false);
+        if (ec == beast::error::timeout || ec == asio::error::operation_aborted) return Shutdown();
+        if (ec == http::error::partial_message) return Shutdown(); // the client left mid-request
+        if (ec && ec.category() == http::make_error_code(http::error::bad_target).category())
+            return Answer(JsonError(http::status::bad_request, 11, "The request cannot be read"), false);
+        if (ec) return; // the connection is gone
+        OnRequest();
+    }
+
+    // Writes `res` and then reads the next request, or closes when the exchange ends here.
+    void Answer(http::response<http::string_body> res, bool keepAlive) {
+        res.keep_alive(keepAlive);
+        res.prepare_payload();
+        auto held = std::make_shared<http::response<http::string_body>>(std::move(res));
+        http::async_write(stream_, *held,
+                          [self = this->shared_from_this(), held, keepAlive](beast::error_code ec, size_t) {
+                              if (ec) return;
+                              if (keepAlive)
+                                  self->ReadRequest();
+                              else
+                                  self->Shutdown();
+                          });
+    }
+
+    // Ends the connection without losing the answer just written: the sending side closes and
+    // whatever the client still sends is read and dropped, so that the close cannot reset the
+    // connection under an answer the client has not read yet.
+    void Shutdown() {
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+        if constexpr (TLS) {
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->stream_).socket().close(ignored);
+            });
+        } else {
             beast::error_code ignored;
-            self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        });
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            Drain();
+        }
+    }
+    void Drain() {
+        if constexpr (!TLS) {
+            buffer_.consume(buffer_.size());
+            stream_.async_read_some(buffer_.prepare(4096),
+                                    [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                                        if (!ec) return self->Drain();
+                                        beast::error_code ignored;
+                                        self->stream_.socket().close(ignored);
+                                    });
+        }
     }
 
     void OnRequest() {
-        const auto& req = parser_.get();
+        const auto& req = parser_->get();
         const std::string target(req.target());
         const std::string path = target.substr(0, target.find('?'));
         const std::string peer = PeerText();
-        if (path != server_->options.path) {
-            server_->Log("[Server] " + peer + ": refused upgrade to " + path + " (not found)");
-            return Refuse(http::status::not_found, "not found");
+        if (path == server_->options.path && server_->options.serveGame) return Upgrade(peer);
+        if (const auto* router = server_->options.router) {
+            const backend::Response r = router->Handle(ToBackendRequest(req, peer));
+            http::response<http::string_body> res(static_cast<http::status>(r.status), req.version());
+            res.set(http::field::content_type, r.contentType);
+            for (const auto& [name, value] : r.headers)
+                res.set(name, value);
+            res.body() = r.body;
+            if (r.status >= 500)
+                server_->Log("[Backend] " + peer + " " + std::string(req.method_string()) + " " + path +
+                             " -> " + std::to_string(r.status));
+            return Answer(std::move(res), req.keep_alive());
         }
+        server_->Log("[Server] " + peer + ": refused " + path + " (not found)");
+        return Answer(JsonError(http::status::not_found, req.version(), "Not found: " + path),
+                      req.keep_alive());
+    }
+
+    void Upgrade(const std::string& peer) {
+        const auto& req = parser_->get();
         if (!websocket::is_upgrade(req))
-            return Refuse(http::status::bad_request, "a WebSocket upgrade is expected");
+            return Answer(
+                JsonError(http::status::bad_request, req.version(), "A WebSocket upgrade is expected"),
+                false);
         const std::string auth(req[http::field::authorization]);
         static constexpr std::string_view BEARER = "Bearer ";
         std::optional<store::User> user;
@@ -186,15 +338,15 @@ private:
             user = server_->store.UserByToken(auth.substr(BEARER.size()));
         if (!user) {
             server_->Log("[Server] " + peer + ": refused upgrade without a valid token");
-            return Refuse(http::status::unauthorized, "unauthorized");
+            return Answer(JsonError(http::status::unauthorized, req.version(), "unauthorized"), false);
         }
         socketId = "s" + store::RandomHex(8);
         player = game::Player{socketId, user->id, user->name, user->advancedDice};
-        stream_.expires_never();
+        beast::get_lowest_layer(stream_).expires_never();
         ws_.emplace(std::move(stream_));
         ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         ws_->read_message_max(server_->options.maxFrameBytes);
-        ws_->async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+        ws_->async_accept(req, [self = this->shared_from_this()](beast::error_code ec) {
             if (ec) return;
             self->OnOpen();
         });
@@ -213,15 +365,15 @@ private:
             if (server_->stopping) {
                 closed_ = true;
                 ws_->async_close(websocket::close_code::going_away,
-                                 [self = shared_from_this()](beast::error_code) {});
+                                 [self = this->shared_from_this()](beast::error_code) {});
                 return;
             }
-            server_->sessions[socketId] = weak_from_this();
+            server_->sessions[socketId] = this->weak_from_this();
         }
         server_->Log("[Server] " + player.userId + " connected as " + socketId);
         open_ = true;
         Send(ServerFrame("player-id", Json{{"id", socketId}}));
-        server_->RunLobby([s = socketId, this, self = shared_from_this()](game::Outbox& out) {
+        server_->RunLobby([s = socketId, this, self = this->shared_from_this()](game::Outbox& out) {
             server_->matchmaker.Watch(s, out);
         });
         lastRefill_ = std::chrono::steady_clock::now();
@@ -230,7 +382,7 @@ private:
     }
 
     void Read() {
-        ws_->async_read(in_, [self = shared_from_this()](beast::error_code ec, size_t) {
+        ws_->async_read(in_, [self = this->shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->OnGone(ec);
             std::string text = beast::buffers_to_string(self->in_.data());
             self->in_.consume(self->in_.size());
@@ -258,7 +410,7 @@ private:
             server_->Log("[Server] " + player.userId + " (" + socketId + ") floods: connection closed");
             closed_ = true;
             ws_->async_close(websocket::close_code::policy_error,
-                             [self = shared_from_this()](beast::error_code) {});
+                             [self = this->shared_from_this()](beast::error_code) {});
         } else if (dropped_ == 1) {
             Send(ServerFrame("error", Json{{"message", "too many frames"}}));
         }
@@ -268,7 +420,7 @@ private:
     void WriteNext() {
         ws_->text(true);
         ws_->async_write(asio::buffer(*queue_.front()),
-                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                         [self = this->shared_from_this()](beast::error_code ec, size_t) {
                              if (ec) {
                                  self->queue_.clear();
                                  return;
@@ -288,11 +440,11 @@ private:
         server_->OnClosed(socketId, player.userId);
     }
 
-    beast::tcp_stream stream_;
-    std::optional<websocket::stream<beast::tcp_stream>> ws_;
+    Next stream_;
+    std::optional<websocket::stream<Next>> ws_;
     std::shared_ptr<GameServer::Impl> server_;
     beast::flat_buffer buffer_;
-    http::request_parser<http::string_body> parser_;
+    std::optional<http::request_parser<http::string_body>> parser_;
     beast::flat_buffer in_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     bool open_ = false;
@@ -305,7 +457,7 @@ private:
 void GameServer::Impl::Deliver(game::Outbox& out) {
     for (const std::string& line : out.log)
         Log(line);
-    std::vector<std::pair<std::shared_ptr<Session>, std::string>> sends;
+    std::vector<std::pair<std::shared_ptr<Connection>, std::string>> sends;
     {
         std::lock_guard lock(directoryMutex);
         for (game::Outgoing& f : out.frames) {
@@ -322,6 +474,14 @@ void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
     asio::dispatch(lobbyStrand, [self = shared_from_this(), work = std::move(work)] {
         game::Outbox out;
         work(out);
+        {
+            const Json queued = self->matchmaker.Counts();
+            std::map<std::string, int> counts;
+            for (auto it = queued.begin(); it != queued.end(); ++it)
+                counts[it.key()] = it->get<int>();
+            std::lock_guard lock(self->waitingMutex);
+            self->waiting = std::move(counts);
+        }
         for (game::ReadyMatch& m : self->matchmaker.TakeReady()) {
             auto room = std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), self->store,
                                                      self->dice, self->Now(), self->options.timing);
@@ -416,7 +576,7 @@ void GameServer::Impl::ArmLobbyTimer() {
     });
 }
 
-void GameServer::Impl::OnFrame(const std::shared_ptr<Session>& s, const std::string& text) {
+void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::string& text) {
     const auto parsed = protocol::ParseClientFrame(text);
     if (!parsed) {
         Log("[Server] " + s->player.userId + " (" + s->socketId + "): malformed frame dropped");
@@ -526,17 +686,36 @@ void GameServer::Impl::OnClosed(const std::string& socketId, const std::string& 
     });
 }
 
+void GameServer::Impl::Track(const std::shared_ptr<Connection>& c) {
+    std::lock_guard lock(liveMutex);
+    // Forget the connections that have ended whenever the list has doubled since the last time.
+    if (live.size() >= 64 && (live.size() & (live.size() - 1)) == 0)
+        live.erase(std::remove_if(live.begin(), live.end(), [](const auto& w) { return w.expired(); }),
+                   live.end());
+    live.push_back(c);
+}
+
 void GameServer::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(ioc),
-                          [self = shared_from_this()](beast::error_code ec, tcp::socket sock) {
-                              if (ec) return; // closed by Stop
-                              // Frames go out as they are written: two in a row must not wait
-                              // for the client's delayed acknowledgement.
-                              beast::error_code ignored;
-                              sock.set_option(tcp::no_delay(true), ignored);
-                              std::make_shared<Session>(std::move(sock), self)->Run();
-                              self->Accept();
-                          });
+    acceptor.async_accept(
+        asio::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket sock) {
+            if (ec) return; // closed by Stop
+            // Frames go out as they are written: two in a row must not wait
+            // for the client's delayed acknowledgement.
+            beast::error_code ignored;
+            sock.set_option(tcp::no_delay(true), ignored);
+            std::shared_ptr<Connection> c;
+            if (self->tls) {
+                auto s = std::make_shared<Session<TlsStream>>(std::move(sock), self, &*self->tls);
+                s->Run();
+                c = s;
+            } else {
+                auto s = std::make_shared<Session<PlainStream>>(std::move(sock), self, nullptr);
+                s->Run();
+                c = s;
+            }
+            self->Track(c);
+            self->Accept();
+        });
 }
 
 GameServer::GameServer(store::Store& store, ServerOptions options)
@@ -548,7 +727,20 @@ GameServer::~GameServer() {
 
 uint16_t GameServer::Start() {
     Impl& s = *impl_;
-    for (const store::JournalEntry& e : s.store.Journalled()) {
+    if (s.options.tlsCertFile.empty() != s.options.tlsKeyFile.empty())
+        throw std::runtime_error("TLS needs both a certificate file and its key file");
+    if (!s.options.tlsCertFile.empty()) {
+        s.tls.emplace(asio::ssl::context::tls_server);
+        s.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                           asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                           asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        s.tls->use_certificate_chain_file(s.options.tlsCertFile);
+        s.tls->use_private_key_file(s.options.tlsKeyFile, asio::ssl::context::pem);
+    }
+    // A process that serves only the backend runs no rooms: the game processes resume theirs.
+    const std::vector<store::JournalEntry> journalled =
+        s.options.serveGame ? s.store.Journalled() : std::vector<store::JournalEntry>{};
+    for (const store::JournalEntry& e : journalled) {
         auto room = game::Room::Restore(e.state, s.store, s.dice, s.Now(), s.options.timing);
         if (!room) {
             s.Log("[Server] journal of room " + e.roomId + " cannot be read; dropped");
@@ -564,9 +756,9 @@ uint16_t GameServer::Start() {
     s.acceptor.bind(ep);
     s.acceptor.listen(asio::socket_base::max_listen_connections);
     const uint16_t port = s.acceptor.local_endpoint().port();
-    s.Log("listening on " + s.options.host + ":" + std::to_string(port));
+    s.Log("listening on " + s.options.host + ":" + std::to_string(port) + (s.tls ? " (TLS)" : ""));
     s.Accept();
-    s.ArmLobbyTimer();
+    if (s.options.serveGame) s.ArmLobbyTimer();
     s.work.emplace(s.ioc.get_executor());
     for (int i = 0; i < std::max(1, s.options.threads); ++i)
         s.threads.emplace_back([&s] { s.ioc.run(); });
@@ -584,6 +776,16 @@ void GameServer::Tick() {
     }
     for (const std::string& id : ids)
         self->RunRoom(id, [self](game::Room& room, game::Outbox& out) { room.Tick(self->Now(), out); });
+}
+
+int GameServer::OnlinePlayers() const {
+    std::lock_guard lock(impl_->directoryMutex);
+    return static_cast<int>(impl_->sessions.size());
+}
+
+std::map<std::string, int> GameServer::WaitingPerSlot() const {
+    std::lock_guard lock(impl_->waitingMutex);
+    return impl_->waiting;
 }
 
 size_t GameServer::RoomCount() const {
@@ -608,7 +810,7 @@ void GameServer::Stop() {
     accepting.get_future().wait();
     // Journal every room on its own strand, and wait for all of them.
     std::vector<std::shared_ptr<RoomHost>> hosts;
-    std::vector<std::shared_ptr<Session>> open;
+    std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard lock(s.directoryMutex);
         for (const auto& [id, host] : s.rooms)
@@ -652,9 +854,16 @@ void GameServer::Stop() {
     for (std::thread& t : s.threads)
         t.join();
     s.threads.clear();
-    // A close handshake still under way ends here: the peer sees the connection end.
+    // A close handshake still under way ends here, and so does every HTTP connection: the peer
+    // sees the connection end.
     for (const auto& session : open)
         session->Abort();
+    {
+        std::lock_guard lock(s.liveMutex);
+        for (const auto& weak : s.live)
+            if (auto c = weak.lock()) c->Abort();
+        s.live.clear();
+    }
     // What was still pending now fails at once; running it out drops the handlers, and with
     // them the references they hold to the sessions and to this server.
     s.ioc.restart();

@@ -1,13 +1,16 @@
 // The game server on Boost.Beast: one io_context run by a pool of threads, a strand per
 // connection, one for matchmaking and one per room, so that a room's frames are handled one
-// at a time in arrival order while other rooms run beside it.
+// at a time in arrival order while other rooms run beside it. The same listener answers the
+// REST backend: a connection reads HTTP requests, and one to the game path becomes WebSocket.
 #pragma once
 
+#include "backend/router.h"
 #include "game/room.h"
 #include "store/store.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +21,17 @@ struct ServerOptions {
     uint16_t port = 0; // 0: a free port, reported by Start
     int threads = 2;
     std::string path = "/ludo-velmor-game";
+    // False: the game path answers 404 (a process that serves only the REST backend).
+    bool serveGame = true;
+    // The REST routes served on this listener; without one every other path is 404.
+    const backend::Router* router = nullptr;
+    // TLS with this certificate chain and private key (PEM files); both empty: plain TCP.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+    // One HTTP request's headers; its body may be as big as the router's limit.
+    size_t maxHeaderBytes = 8 * 1024;
+    // A request must arrive whole within this time; a kept-alive connection may idle as long.
+    int requestTimeoutSeconds = 15;
     size_t maxFrameBytes = 16 * 1024;
     // A connection may send `burstFrames` at once and `framesPerSecond` after that; frames
     // over the limit are dropped with an error, and a connection that keeps on is closed.
@@ -53,6 +67,10 @@ public:
     void Tick();
     // Rooms still running (for tests and the log).
     size_t RoomCount() const;
+    // Open game connections: the players online on this server.
+    int OnlinePlayers() const;
+    // Players queued per slot id, as of the last change of matchmaking.
+    std::map<std::string, int> WaitingPerSlot() const;
 
     struct Impl;
 

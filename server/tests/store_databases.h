@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct StoreDatabase {
     std::string name;
     std::function<std::unique_ptr<server::store::SqlStore>()> open;
 };
+
+inline void PrintTo(const StoreDatabase& d, std::ostream* os) {
+    *os << d.name;
+}
 
 inline std::vector<StoreDatabase> StoreDatabases() {
     return {
