@@ -1,6 +1,7 @@
 // ruvi-server: the game server and the REST backend on one listener (or either alone), and
 // the few store commands an operator needs.
 #include "backend/routes.h"
+#include "directory/redis_directory.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -20,11 +22,14 @@ namespace {
 
 constexpr const char* USAGE = R"(usage:
   ruvi-server [--role all|backend|game] [--port N] [--host ADDRESS] [--data-dir DIR] [--threads N]
-              [--tls-cert FILE --tls-key FILE]
+              [--tls-cert FILE --tls-key FILE] [--redis HOST:PORT [--redis-prefix PREFIX]]
       serve the REST backend and the game's WebSocket on one listener (all, the default), or
       only one of them; port 0 (the default is 3000) picks a free port, and the log names it.
       With a certificate chain and its key (PEM) the listener speaks TLS (https and wss).
       Operator settings (maintenance, forced update, banners, ...) live in DIR/backend.json.
+      With --redis, the queues, rooms and presence are shared with the other processes on
+      that Redis (keys start with PREFIX, default "ruvi:"; RUVI_REDIS_PASSWORD, if set, is
+      sent with AUTH).
   ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
@@ -80,6 +85,8 @@ int main(int argc, char** argv) {
     std::string role = "all";
     long long balance = 0;
     bool advancedDice = false;
+    std::optional<server::directory::RedisOptions> redis;
+    std::string redisPrefix = "ruvi:";
     std::vector<std::string> words;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -108,6 +115,19 @@ int main(int argc, char** argv) {
             const auto n = v ? ParseInt(*v, 1, 256) : std::nullopt;
             if (!n) return Fail("--threads needs a number 1 to 256");
             options.threads = *n;
+        } else if (a == "--redis") {
+            const auto v = value();
+            const size_t colon = v ? v->rfind(':') : std::string::npos;
+            const auto port =
+                colon == std::string::npos ? std::nullopt : ParseInt(v->substr(colon + 1), 1, 65535);
+            if (!port || colon == 0) return Fail("--redis needs HOST:PORT");
+            redis.emplace();
+            redis->host = v->substr(0, colon);
+            redis->port = *port;
+        } else if (a == "--redis-prefix") {
+            const auto v = value();
+            if (!v || v->empty()) return Fail("--redis-prefix needs a prefix");
+            redisPrefix = *v;
         } else if (a == "--role") {
             const auto v = value();
             if (!v || (*v != "all" && *v != "backend" && *v != "game"))
@@ -173,7 +193,16 @@ int main(int argc, char** argv) {
         backend::AddBackendRoutes(router, context);
         options.serveGame = role != "backend";
         if (role != "game") options.router = &router;
-
+        std::unique_ptr<server::directory::RedisDirectory> directory;
+        if (redis) {
+            redis->prefix = redisPrefix;
+            if (const char* password = std::getenv("RUVI_REDIS_PASSWORD")) redis->password = password;
+            redis->log = [](const std::string& line) { std::cerr << line << std::endl; };
+            directory = std::make_unique<server::directory::RedisDirectory>(*redis);
+            options.directory = directory.get();
+            std::cerr << "[Server] directory on Redis at " << redis->host << ":" << redis->port
+                      << " as process " << directory->Process() << std::endl;
+        }
         server::net::GameServer gameServer(store, options);
         game = &gameServer;
         const uint16_t port = gameServer.Start();

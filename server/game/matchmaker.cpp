@@ -1,5 +1,6 @@
 #include "game/matchmaker.h"
 
+#include "directory/memory_directory.h"
 #include "protocol/frame.h"
 
 #include <algorithm>
@@ -10,7 +11,13 @@ using protocol::Json;
 using protocol::ServerFrame;
 
 Matchmaker::Matchmaker(store::Store& store, std::function<std::string()> newRoomId, int64_t confirmLimitMs)
-    : store_(store), newRoomId_(std::move(newRoomId)), confirmLimitMs_(confirmLimitMs) {}
+    : ownDirectory_(std::make_unique<directory::MemoryDirectory>()), store_(store),
+      directory_(*ownDirectory_), newRoomId_(std::move(newRoomId)), confirmLimitMs_(confirmLimitMs) {}
+
+Matchmaker::Matchmaker(store::Store& store, directory::Directory& directory,
+                       std::function<std::string()> newRoomId, int64_t confirmLimitMs)
+    : store_(store), directory_(directory), newRoomId_(std::move(newRoomId)),
+      confirmLimitMs_(confirmLimitMs) {}
 
 void Matchmaker::Watch(const std::string& socketId, Outbox& out) {
     watchers_.insert(socketId);
@@ -19,8 +26,8 @@ void Matchmaker::Watch(const std::string& socketId, Outbox& out) {
 
 Json Matchmaker::Counts() const {
     Json counts = Json::object();
-    for (const auto& [slot, q] : queues_)
-        counts[slot] = static_cast<int>(q.players.size());
+    for (const auto& [slot, waiting] : directory_.Waiting())
+        counts[slot] = waiting;
     return counts;
 }
 
@@ -29,21 +36,22 @@ void Matchmaker::Unwatch(const std::string& socketId, Outbox&) {
 }
 
 void Matchmaker::SendCounts(Outbox& out) const {
-    const std::string text = ServerFrame("slot-counts-updated", Json{{"counts", Counts()}});
+    const Json counts = Counts();
+    ShowCounts(counts, out);
+    if (onCountsChanged) onCountsChanged(counts);
+}
+
+void Matchmaker::ShowCounts(const Json& counts, Outbox& out) const {
+    const std::string text = ServerFrame("slot-counts-updated", Json{{"counts", counts}});
     for (const std::string& s : watchers_)
         out.Send(s, text);
 }
 
-bool Matchmaker::LeaveQueue(const std::string& userId) {
-    for (auto& [slot, q] : queues_) {
-        const auto it = std::find_if(q.players.begin(), q.players.end(),
-                                     [&](const Player& p) { return p.userId == userId; });
-        if (it != q.players.end()) {
-            q.players.erase(it);
-            return true;
-        }
-    }
-    return false;
+void Matchmaker::Release(const Pending& m) {
+    std::vector<std::string> users;
+    for (const Player& p : m.players)
+        users.push_back(p.userId);
+    directory_.Release(m.roomId, users);
 }
 
 int Matchmaker::FindPending(const std::string& userId) const {
@@ -54,11 +62,7 @@ int Matchmaker::FindPending(const std::string& userId) const {
 }
 
 bool Matchmaker::Waiting(const std::string& userId) const {
-    if (FindPending(userId) >= 0) return true;
-    for (const auto& [slot, q] : queues_)
-        for (const Player& p : q.players)
-            if (p.userId == userId) return true;
-    return false;
+    return FindPending(userId) >= 0 || directory_.Queued(userId);
 }
 
 void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs, Outbox& out) {
@@ -77,20 +81,23 @@ void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs,
         return;
     }
     // A retry, or a change of table: the player queues once, at the table asked for last.
-    LeaveQueue(p.userId);
-    Queue& q = queues_[slotId];
-    if (q.roomId.empty()) q.roomId = newRoomId_();
-    q.players.push_back(p);
-    out.Log("[Matchmaking] " + p.userId + " waits at " + slotId + " (" + std::to_string(q.players.size()) +
-            "/" + std::to_string(slot->players) + ")");
-    out.Send(p.socketId, ServerFrame("waiting-for-player", Json{{"roomId", q.roomId}}));
-    if (static_cast<int>(q.players.size()) >= slot->players) {
+    const directory::QueueEntry entry{p.socketId, p.userId, p.name, p.advancedDice,
+                                      p.home.empty() ? directory_.Process() : p.home};
+    const directory::QueuePlace place = directory_.Join(slotId, entry, newRoomId_());
+    out.Log("[Matchmaking] " + p.userId + " waits at " + slotId + " (" + std::to_string(place.waiting) + "/" +
+            std::to_string(slot->players) + ")");
+    out.Send(p.socketId, ServerFrame("waiting-for-player", Json{{"roomId", place.roomId}}));
+    // Whoever completes a table takes it, atomically: on another process the same table may
+    // be complete at the same moment, and only one of them gets it.
+    std::optional<directory::Table> table;
+    if (place.waiting >= slot->players) table = directory_.Take(slotId, slot->players, newRoomId_(), nowMs);
+    if (table) {
         Pending m;
-        m.roomId = q.roomId;
+        m.roomId = table->roomId;
         m.slot = *slot;
-        m.players.assign(q.players.begin(), q.players.begin() + slot->players);
-        q.players.erase(q.players.begin(), q.players.begin() + slot->players);
-        q.roomId = newRoomId_();
+        for (const directory::QueueEntry& e : table->players)
+            m.players.push_back(Player{e.socketId, e.userId, e.name, e.advancedDice,
+                                       e.process == directory_.Process() ? std::string() : e.process});
         m.deadlineMs = nowMs + confirmLimitMs_;
         Json players = Json::array();
         for (const Player& mp : m.players)
@@ -114,6 +121,7 @@ void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs,
 void Matchmaker::Abort(size_t index, const std::string& message, Outbox& out) {
     Pending m = std::move(pending_[index]);
     pending_.erase(pending_.begin() + static_cast<long>(index));
+    Release(m);
     for (const Player& p : m.players) {
         if (m.confirmed.count(p.userId) && m.slot.entryFee > 0)
             store_.Apply({m.roomId, p.userId, "refund", m.slot.entryFee});
@@ -125,7 +133,7 @@ void Matchmaker::Abort(size_t index, const std::string& message, Outbox& out) {
 void Matchmaker::CancelMatchmaking(const Player& p, Outbox& out) {
     const int pending = FindPending(p.userId);
     if (pending >= 0) Abort(static_cast<size_t>(pending), "A player cancelled the match", out);
-    const bool queued = LeaveQueue(p.userId);
+    const bool queued = directory_.Leave(p.userId, "");
     const double balance = static_cast<double>(store_.Balance(p.userId).value_or(0)) / 100.0;
     out.Send(p.socketId, ServerFrame("matchmaking-cancelled",
                                      Json{{"message", "Matchmaking cancelled"}, {"newBalance", balance}}));
@@ -168,18 +176,12 @@ void Matchmaker::Decline(const Player& p, Outbox& out) {
     if (index >= 0) Abort(static_cast<size_t>(index), "A player declined the match", out);
 }
 
-void Matchmaker::Disconnected(const std::string& socketId, Outbox& out) {
+void Matchmaker::Disconnected(const std::string& socketId, const std::string& userId, Outbox& out) {
     watchers_.erase(socketId);
     for (size_t i = 0; i < pending_.size(); ++i)
         for (const Player& p : pending_[i].players)
             if (p.socketId == socketId) return Abort(i, "A player left before the match started", out);
-    for (auto& [slot, q] : queues_) {
-        const auto n = q.players.size();
-        q.players.erase(std::remove_if(q.players.begin(), q.players.end(),
-                                       [&](const Player& p) { return p.socketId == socketId; }),
-                        q.players.end());
-        if (q.players.size() != n) return SendCounts(out);
-    }
+    if (directory_.Leave(userId, socketId)) SendCounts(out);
 }
 
 void Matchmaker::Tick(int64_t nowMs, Outbox& out) {

@@ -1,5 +1,6 @@
 #include "net/game_server.h"
 
+#include "directory/memory_directory.h"
 #include "game/matchmaker.h"
 #include "game/secure_dice.h"
 #include "protocol/frame.h"
@@ -56,10 +57,19 @@ struct RoomHost {
 
 struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     Impl(store::Store& s, ServerOptions o)
-        : store(s), options(std::move(o)), ioc(options.threads), acceptor(asio::make_strand(ioc)),
-          lobbyStrand(asio::make_strand(ioc)), lobbyTimer(lobbyStrand),
+        : store(s), options(std::move(o)),
+          ownDirectory(options.directory ? nullptr : std::make_unique<directory::MemoryDirectory>()),
+          directory(options.directory ? *options.directory : *ownDirectory), ioc(options.threads),
+          acceptor(asio::make_strand(ioc)), lobbyStrand(asio::make_strand(ioc)), lobbyTimer(lobbyStrand),
+          relayStrand(asio::make_strand(ioc)),
           matchmaker(
-              store, [] { return "r" + store::RandomHex(6); }, options.confirmLimitMs) {
+              store, directory, [] { return "r" + store::RandomHex(6); }, options.confirmLimitMs) {
+        // The other processes show this one's queues to their connections too.
+        matchmaker.onCountsChanged = [this](const Json& counts) {
+            KeepWaiting(counts);
+            directory.Broadcast(
+                Json{{"kind", "counts"}, {"from", directory.Process()}, {"counts", counts}}.dump());
+        };
         if (!options.clock)
             options.clock = [] {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -70,6 +80,10 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
     store::Store& store;
     ServerOptions options;
+    std::unique_ptr<directory::Directory> ownDirectory;
+    directory::Directory& directory;
+    std::string endpoint; // host:port, once bound
+    int64_t lastBeatMs = 0;
     asio::io_context ioc;
     tcp::acceptor acceptor;
     std::vector<std::thread> threads;
@@ -80,9 +94,12 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
     Strand lobbyStrand;
     asio::steady_timer lobbyTimer;
+    // What other processes relay here, handled one at a time in the order it came.
+    Strand relayStrand;
     game::Matchmaker matchmaker; // on lobbyStrand
 
     mutable std::mutex directoryMutex;
+    // The rooms this process owns, and their users; the shared directory knows every room.
     std::map<std::string, std::shared_ptr<RoomHost>> rooms; // by room id
     std::map<std::string, std::string> roomOfUser;
     std::map<std::string, std::weak_ptr<Connection>> sessions; // by socket id
@@ -107,7 +124,27 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     void Deliver(game::Outbox& out);
     void Accept();
     void OnFrame(const std::shared_ptr<Connection>& s, const std::string& text);
+    // A frame whose sender's ids are checked: handled here, or relayed to the process that
+    // owns the sender's room (a relayed frame is never relayed on).
+    void Dispatch(const game::Player& p, const ClientFrame& f, const std::string& text, bool relayed);
+    void SendTo(const std::string& socketId, std::string text);
     void OnClosed(const std::string& socketId, const std::string& userId);
+    void Closed(const std::string& socketId, const std::string& userId, bool relayed);
+    // The process that handles the player's frames: the owner of the room named in a room
+    // join, else of the player's room (a match being confirmed counts), else this one.
+    std::string OwnerFor(const game::Player& p, const ClientFrame* f);
+    void Relay(const std::string& process, Json message);
+    void OnMessage(const std::string& message);
+    void OnRelayed(const Json& message);
+    void Beat();
+    // The queue lengths for the slot list, as the last change (here or elsewhere) left them.
+    void KeepWaiting(const Json& counts) {
+        std::map<std::string, int> kept;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it->is_number_integer()) kept[it.key()] = it->get<int>();
+        std::lock_guard lock(waitingMutex);
+        waiting = std::move(kept);
+    }
     void StartRoom(std::unique_ptr<game::Room> room, bool announce);
     void RunLobby(std::function<void(game::Outbox&)> work);
     // False when no such room runs (the work is then not done).
@@ -371,6 +408,7 @@ private:
             server_->sessions[socketId] = this->weak_from_this();
         }
         server_->Log("[Server] " + player.userId + " connected as " + socketId);
+        server_->directory.Connected(player.userId, socketId, server_->Now());
         open_ = true;
         Send(ServerFrame("player-id", Json{{"id", socketId}}));
         server_->RunLobby([s = socketId, this, self = this->shared_from_this()](game::Outbox& out) {
@@ -458,30 +496,135 @@ void GameServer::Impl::Deliver(game::Outbox& out) {
     for (const std::string& line : out.log)
         Log(line);
     std::vector<std::pair<std::shared_ptr<Connection>, std::string>> sends;
+    std::vector<game::Outgoing*> elsewhere;
     {
         std::lock_guard lock(directoryMutex);
         for (game::Outgoing& f : out.frames) {
             const auto it = sessions.find(f.socketId);
-            if (it == sessions.end()) continue;
+            if (it == sessions.end()) {
+                elsewhere.push_back(&f);
+                continue;
+            }
             if (auto s = it->second.lock()) sends.emplace_back(std::move(s), std::move(f.text));
         }
     }
     for (auto& [s, text] : sends)
         s->Send(std::move(text));
+    // Frames for players connected to other processes go there in one message per process, in
+    // order; a socket that is closed everywhere gets nothing, as here.
+    std::map<std::string, Json> relayed;
+    for (game::Outgoing* f : elsewhere) {
+        const std::string process = directory.ProcessOfSocket(f->socketId);
+        if (process.empty() || process == directory.Process()) continue;
+        Json& frames = relayed[process];
+        if (frames.is_null()) frames = Json::array();
+        frames.push_back(Json::array({f->socketId, std::move(f->text)}));
+    }
+    for (auto& [process, frames] : relayed)
+        Relay(process, Json{{"kind", "deliver"}, {"frames", std::move(frames)}});
+}
+
+void GameServer::Impl::SendTo(const std::string& socketId, std::string text) {
+    game::Outbox out;
+    out.Send(socketId, std::move(text));
+    Deliver(out);
+}
+
+void GameServer::Impl::Relay(const std::string& process, Json message) {
+    directory.Send(process, message.dump());
+}
+
+std::string GameServer::Impl::OwnerFor(const game::Player& p, const ClientFrame* f) {
+    const std::string& self = directory.Process();
+    std::string owner;
+    if (f && f->event == "join-game" && f->String("roomId")) {
+        const std::string roomId = *f->String("roomId");
+        {
+            std::lock_guard lock(directoryMutex);
+            if (rooms.count(roomId)) return self;
+        }
+        owner = directory.OwnerOf(roomId, Now());
+    } else {
+        {
+            std::lock_guard lock(directoryMutex);
+            if (roomOfUser.count(p.userId)) return self;
+        }
+        owner = directory.OwnerOfUsersRoom(p.userId, Now());
+    }
+    return owner.empty() ? self : owner;
+}
+
+void GameServer::Impl::OnMessage(const std::string& message) {
+    Json m = Json::parse(message, nullptr, false);
+    if (!m.is_object()) return;
+    if (m.value("kind", "") == "deliver") {
+        // Straight to the sockets, from the directory's one reader: the order is kept.
+        game::Outbox out;
+        for (const Json& f : m.value("frames", Json::array()))
+            if (f.is_array() && f.size() == 2 && f[0].is_string() && f[1].is_string())
+                out.Send(f[0].get<std::string>(), f[1].get<std::string>());
+        std::vector<std::pair<std::shared_ptr<Connection>, std::string>> sends;
+        {
+            std::lock_guard lock(directoryMutex);
+            for (game::Outgoing& f : out.frames)
+                if (const auto it = sessions.find(f.socketId); it != sessions.end())
+                    if (auto s = it->second.lock()) sends.emplace_back(std::move(s), std::move(f.text));
+        }
+        for (auto& [s, text] : sends)
+            s->Send(std::move(text));
+        return;
+    }
+    asio::post(relayStrand, [self = shared_from_this(), m = std::move(m)] { self->OnRelayed(m); });
+}
+
+void GameServer::Impl::OnRelayed(const Json& m) {
+    const std::string kind = m.value("kind", "");
+    try {
+        if (kind == "frame") {
+            const Json& from = m.at("from");
+            game::Player p{from.at("socketId").get<std::string>(), from.at("userId").get<std::string>(),
+                           from.at("name").get<std::string>(), from.at("advancedDice").get<bool>(),
+                           from.at("home").get<std::string>()};
+            if (p.home == directory.Process()) p.home.clear();
+            const std::string text = m.at("text").get<std::string>();
+            const auto f = protocol::ParseClientFrame(text);
+            if (f) Dispatch(p, *f, text, true);
+        } else if (kind == "closed") {
+            Closed(m.at("socketId").get<std::string>(), m.at("userId").get<std::string>(), true);
+        } else if (kind == "counts" && m.value("from", "") != directory.Process()) {
+            KeepWaiting(m.at("counts"));
+            auto self = shared_from_this();
+            RunLobby([self, counts = m.at("counts")](game::Outbox& out) {
+                self->matchmaker.ShowCounts(counts, out);
+            });
+        }
+    } catch (const Json::exception& e) {
+        Log(std::string("[Server] unreadable message from another process dropped: ") + e.what());
+    }
+}
+
+void GameServer::Impl::Beat() {
+    lastBeatMs = Now();
+    directory.Beat(endpoint, lastBeatMs);
+    // The rooms are claimed again at every beat: a Redis that restarted (it keeps nothing)
+    // learns again who owns them before another process could resume one from the journal.
+    std::map<std::string, std::vector<std::string>> usersOfRoom;
+    {
+        std::lock_guard lock(directoryMutex);
+        for (const auto& [id, host] : rooms)
+            usersOfRoom[id];
+        for (const auto& [user, room] : roomOfUser)
+            usersOfRoom[room].push_back(user);
+    }
+    for (const auto& [room, users] : usersOfRoom)
+        if (!directory.Claim(room, users, lastBeatMs))
+            Log("[Server] room " + room + " is owned by another live process as well");
 }
 
 void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
     asio::dispatch(lobbyStrand, [self = shared_from_this(), work = std::move(work)] {
         game::Outbox out;
         work(out);
-        {
-            const Json queued = self->matchmaker.Counts();
-            std::map<std::string, int> counts;
-            for (auto it = queued.begin(); it != queued.end(); ++it)
-                counts[it.key()] = it->get<int>();
-            std::lock_guard lock(self->waitingMutex);
-            self->waiting = std::move(counts);
-        }
         for (game::ReadyMatch& m : self->matchmaker.TakeReady()) {
             auto room = std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), self->store,
                                                      self->dice, self->Now(), self->options.timing);
@@ -504,12 +647,17 @@ void GameServer::Impl::AfterRoom(RoomHost& host, game::Outbox& out) {
     if (room.Over()) {
         store.Forget(room.Id());
         host.timer.cancel();
-        std::lock_guard lock(directoryMutex);
-        for (const game::Member& m : room.Members()) {
-            const auto it = roomOfUser.find(m.userId);
-            if (it != roomOfUser.end() && it->second == room.Id()) roomOfUser.erase(it);
+        std::vector<std::string> users;
+        {
+            std::lock_guard lock(directoryMutex);
+            for (const game::Member& m : room.Members()) {
+                users.push_back(m.userId);
+                const auto it = roomOfUser.find(m.userId);
+                if (it != roomOfUser.end() && it->second == room.Id()) roomOfUser.erase(it);
+            }
+            rooms.erase(room.Id());
         }
-        rooms.erase(room.Id());
+        directory.Release(room.Id(), users);
     } else if (room.dirty) {
         store.Journal({room.Id(), room.Journal()});
         room.dirty = false;
@@ -571,7 +719,10 @@ void GameServer::Impl::ArmLobbyTimer() {
     lobbyTimer.expires_after(std::chrono::milliseconds(options.tickMs));
     lobbyTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
         if (ec) return;
-        self->RunLobby([self](game::Outbox& out) { self->matchmaker.Tick(self->Now(), out); });
+        self->RunLobby([self](game::Outbox& out) {
+            self->matchmaker.Tick(self->Now(), out);
+            if (self->Now() - self->lastBeatMs >= self->options.beatMs) self->Beat();
+        });
         self->ArmLobbyTimer();
     });
 }
@@ -606,6 +757,21 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
             return refuseClaim("playerId", pid.value_or(""));
     }
 
+    Dispatch(p, f, text, false);
+}
+
+void GameServer::Impl::Dispatch(const game::Player& p, const ClientFrame& f, const std::string& text,
+                                bool relayed) {
+    if (!relayed) {
+        if (const std::string owner = OwnerFor(p, &f); owner != directory.Process()) {
+            const Json from{{"socketId", p.socketId},
+                            {"userId", p.userId},
+                            {"name", p.name},
+                            {"advancedDice", p.advancedDice},
+                            {"home", directory.Process()}};
+            return Relay(owner, Json{{"kind", "frame"}, {"from", from}, {"text", text}});
+        }
+    }
     auto self = shared_from_this();
     auto rejoin = [self, p](game::Room& room, game::Outbox& out) {
         if (!room.Rejoin(p.userId, p.socketId, self->Now(), out))
@@ -613,11 +779,11 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
     };
     // A room join names the room; a rejoin finds the player's own.
     if (f.event == "join-game" && f.String("roomId")) {
-        if (!RunRoom(*f.String("roomId"), rejoin)) s->Send(ServerFrame("no-active-game"));
+        if (!RunRoom(*f.String("roomId"), rejoin)) SendTo(p.socketId, ServerFrame("no-active-game"));
         return;
     }
     if (f.event == "rejoin-game") {
-        if (!RunRoom(RoomIdOf(p.userId), rejoin)) s->Send(ServerFrame("no-active-game"));
+        if (!RunRoom(RoomIdOf(p.userId), rejoin)) SendTo(p.socketId, ServerFrame("no-active-game"));
         return;
     }
     if (f.event == "check-active-game") {
@@ -625,15 +791,15 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
             out.Send(p.socketId, ServerFrame("rejoin-available", Json{{"slotId", room.Slot().id},
                                                                       {"gameMode", room.Slot().gameMode}}));
         });
-        if (!running) s->Send(ServerFrame("no-active-game"));
+        if (!running) SendTo(p.socketId, ServerFrame("no-active-game"));
         return;
     }
     if (f.event == "join-game") {
         const std::string slotId = f.String("slotId").value_or("");
         if (!RoomIdOf(p.userId).empty()) {
             // A running match comes first: the lobby offers it for rejoining.
-            return s->Send(
-                ServerFrame("matchmaking-cancelled", Json{{"message", "You are already in a match"}}));
+            return SendTo(p.socketId, ServerFrame("matchmaking-cancelled",
+                                                  Json{{"message", "You are already in a match"}}));
         }
         return RunLobby(
             [self, p, slotId](game::Outbox& out) { self->matchmaker.Join(p, slotId, self->Now(), out); });
@@ -646,7 +812,8 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
         return RunLobby([self, p](game::Outbox& out) { self->matchmaker.Decline(p, out); });
     if (f.event == "start-bot-game" || f.event == "bot-game-end") {
         Log("[Server] " + p.userId + ": " + f.event + " is not served yet");
-        return s->Send(
+        return SendTo(
+            p.socketId,
             ServerFrame("bot-game-error", Json{{"message", "Bot matches are not available on this server"}}));
     }
     if (ROOM_EVENTS.count(f.event)) {
@@ -654,7 +821,7 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
         if (roomId.empty()) {
             if (f.event == "leave-game") return;
             Log("[Server] " + p.userId + " (" + p.socketId + "): " + f.event + " outside a match refused");
-            return s->Send(ServerFrame("error", Json{{"message", f.event + " outside a match"}}));
+            return SendTo(p.socketId, ServerFrame("error", Json{{"message", f.event + " outside a match"}}));
         }
         RunRoom(roomId, [self, p, f](game::Room& room, game::Outbox& out) {
             if (room.MemberOfSocket(p.socketId) < 0) {
@@ -670,7 +837,7 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
         return;
     }
     Log("[Server] " + p.userId + " (" + p.socketId + "): unknown event " + f.event);
-    s->Send(ServerFrame("error", Json{{"message", "unknown event " + f.event}}));
+    SendTo(p.socketId, ServerFrame("error", Json{{"message", "unknown event " + f.event}}));
 }
 
 void GameServer::Impl::OnClosed(const std::string& socketId, const std::string& userId) {
@@ -679,8 +846,21 @@ void GameServer::Impl::OnClosed(const std::string& socketId, const std::string& 
         sessions.erase(socketId);
     }
     Log("[Server] " + userId + " (" + socketId + ") disconnected");
+    directory.Disconnected(userId, socketId, Now());
+    Closed(socketId, userId, false);
+}
+
+void GameServer::Impl::Closed(const std::string& socketId, const std::string& userId, bool relayed) {
+    if (!relayed) {
+        // The owner of the player's room (or of the match it was confirming) learns of the drop.
+        const std::string owner = OwnerFor(game::Player{socketId, userId, "", false, ""}, nullptr);
+        if (owner != directory.Process())
+            Relay(owner, Json{{"kind", "closed"}, {"socketId", socketId}, {"userId", userId}});
+    }
     auto self = shared_from_this();
-    RunLobby([self, socketId](game::Outbox& out) { self->matchmaker.Disconnected(socketId, out); });
+    RunLobby([self, socketId, userId](game::Outbox& out) {
+        self->matchmaker.Disconnected(socketId, userId, out);
+    });
     RunRoom(RoomIdOf(userId), [self, socketId](game::Room& room, game::Outbox& out) {
         room.Disconnected(socketId, self->Now(), out);
     });
@@ -737,6 +917,20 @@ uint16_t GameServer::Start() {
         s.tls->use_certificate_chain_file(s.options.tlsCertFile);
         s.tls->use_private_key_file(s.options.tlsKeyFile, asio::ssl::context::pem);
     }
+    const tcp::endpoint ep(asio::ip::make_address(s.options.host), s.options.port);
+    s.acceptor.open(ep.protocol());
+    s.acceptor.set_option(asio::socket_base::reuse_address(true));
+    s.acceptor.bind(ep);
+    s.acceptor.listen(asio::socket_base::max_listen_connections);
+    const uint16_t port = s.acceptor.local_endpoint().port();
+    // Alive in the directory and listening to the other processes before any room or player
+    // can be found here.
+    s.endpoint = s.options.host + ":" + std::to_string(port);
+    s.Beat();
+    s.KeepWaiting(s.matchmaker.Counts());
+    s.directory.Listen([weak = std::weak_ptr<Impl>(impl_)](const std::string& message) {
+        if (auto self = weak.lock()) self->OnMessage(message);
+    });
     // A process that serves only the backend runs no rooms: the game processes resume theirs.
     const std::vector<store::JournalEntry> journalled =
         s.options.serveGame ? s.store.Journalled() : std::vector<store::JournalEntry>{};
@@ -747,16 +941,18 @@ uint16_t GameServer::Start() {
             s.store.Forget(e.roomId);
             continue;
         }
+        // Processes that share the store resume only the rooms no live process owns.
+        std::vector<std::string> users;
+        for (const game::Member& m : room->Members())
+            users.push_back(m.userId);
+        if (!s.directory.Claim(e.roomId, users, s.Now())) {
+            s.Log("[Server] room " + e.roomId + " runs on another process");
+            continue;
+        }
         s.Log("[Server] resumed room " + e.roomId);
         s.StartRoom(std::move(room), false);
     }
-    const tcp::endpoint ep(asio::ip::make_address(s.options.host), s.options.port);
-    s.acceptor.open(ep.protocol());
-    s.acceptor.set_option(asio::socket_base::reuse_address(true));
-    s.acceptor.bind(ep);
-    s.acceptor.listen(asio::socket_base::max_listen_connections);
-    const uint16_t port = s.acceptor.local_endpoint().port();
-    s.Log("listening on " + s.options.host + ":" + std::to_string(port) + (s.tls ? " (TLS)" : ""));
+    s.Log("listening on " + s.endpoint + (s.tls ? " (TLS)" : ""));
     s.Accept();
     if (s.options.serveGame) s.ArmLobbyTimer();
     s.work.emplace(s.ioc.get_executor());
@@ -767,7 +963,10 @@ uint16_t GameServer::Start() {
 
 void GameServer::Tick() {
     auto self = impl_;
-    self->RunLobby([self](game::Outbox& out) { self->matchmaker.Tick(self->Now(), out); });
+    self->RunLobby([self](game::Outbox& out) {
+        self->matchmaker.Tick(self->Now(), out);
+        self->Beat();
+    });
     std::vector<std::string> ids;
     {
         std::lock_guard lock(self->directoryMutex);
@@ -779,8 +978,7 @@ void GameServer::Tick() {
 }
 
 int GameServer::OnlinePlayers() const {
-    std::lock_guard lock(impl_->directoryMutex);
-    return static_cast<int>(impl_->sessions.size());
+    return static_cast<int>(impl_->directory.OnlineCount(impl_->Now()));
 }
 
 std::map<std::string, int> GameServer::WaitingPerSlot() const {
@@ -808,6 +1006,8 @@ void GameServer::Stop() {
         accepting.set_value();
     });
     accepting.get_future().wait();
+    // Nothing more from the other processes: what they relay now finds this one gone.
+    s.directory.StopListening();
     // Journal every room on its own strand, and wait for all of them.
     std::vector<std::shared_ptr<RoomHost>> hosts;
     std::vector<std::shared_ptr<Connection>> open;
@@ -868,6 +1068,8 @@ void GameServer::Stop() {
     // them the references they hold to the sessions and to this server.
     s.ioc.restart();
     s.ioc.run_for(std::chrono::milliseconds(s.options.closeWaitMs));
+    // Gone at once from the directory, so that another process may resume the journalled rooms.
+    s.directory.Retire(s.Now());
 }
 
 } // namespace server::net

@@ -2,9 +2,14 @@
 // connection, one for matchmaking and one per room, so that a room's frames are handled one
 // at a time in arrival order while other rooms run beside it. The same listener answers the
 // REST backend: a connection reads HTTP requests, and one to the game path becomes WebSocket.
+//
+// Several processes can serve together when they share a directory (Redis): each room is
+// owned by one process, and a frame from a player connected elsewhere is relayed to the owner
+// through the directory, as the owner's frames are relayed back to the player's process.
 #pragma once
 
 #include "backend/router.h"
+#include "directory/directory.h"
 #include "game/room.h"
 #include "store/store.h"
 
@@ -48,6 +53,11 @@ struct ServerOptions {
     int closeWaitMs = 2000;
     // Where log lines go (one line each, no newline); standard error when empty.
     std::function<void(const std::string&)> log;
+    // The queues, rooms and presence shared with other server processes; when null the
+    // server keeps its own in memory and serves alone.
+    directory::Directory* directory = nullptr;
+    // How often the server tells the directory it is alive (on the clock above).
+    int64_t beatMs = 10000;
 };
 
 class GameServer {
@@ -67,9 +77,9 @@ public:
     void Tick();
     // Rooms still running (for tests and the log).
     size_t RoomCount() const;
-    // Open game connections: the players online on this server.
+    // Users with a live game connection on any of the processes that share the directory.
     int OnlinePlayers() const;
-    // Players queued per slot id, as of the last change of matchmaking.
+    // Players queued per slot id, as of the last change of matchmaking (here or elsewhere).
     std::map<std::string, int> WaitingPerSlot() const;
 
     struct Impl;
