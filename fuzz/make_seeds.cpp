@@ -127,5 +127,72 @@ int main(int argc, char** argv) {
           "4\nt 0\nr 0 6\np 0 8 1 1 1\nt 1\nr 1 6\np 1 8 1 1 1\nt 2\nr 2 4\np 2 6 1 1 1\nt 3\nr 3 6\n"
           "p 3 8 2 1 1\nt 0\nr 0 3\np 0 11 1 1 1\nk 2 0 1 1 1 1\nt 1\nr 1 6\np 1 14 1 1 1\nl 3\n"
           "t 2\nr 2 2\np 2 3 1 1 1\nw 1\n");
+
+    // The game server's dispatch: whole matches, every event of the catalogue, bot matches.
+    const auto join = [](int p, const std::string& slot, int players) {
+        return std::to_string(p) + R"( join-game,{"slotId":")" + slot + R"(","playerNumber":)" +
+               std::to_string(players) + R"(,"gameMode":"classic","userId":"$me"})" + "\n";
+    };
+    const auto rounds = [](int players, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            for (int p = 0; p < players; ++p) {
+                const std::string P = std::to_string(p);
+                s += P + " roll-dice\n" + P +
+                     " update-pawns,roomId:$room,playerId:$sock,$move,killingValue:0,diceNum:6,reachedHome:"
+                     "0\n" +
+                     P + " skip-turn\nt 400\n";
+            }
+        return s;
+    };
+    Write(root / "server_dispatch", "one_pawn_match",
+          join(0, "onetoken-2-5", 2) + join(1, "onetoken-2-5", 2) +
+              "0 confirm-match,{}\n1 confirm-match,{}\n" + rounds(2, 40));
+    Write(root / "server_dispatch", "four_players_drop_restart",
+          join(0, "classic-4-10", 4) + join(1, "classic-4-10", 4) + join(2, "classic-4-10", 4) +
+              join(3, "classic-4-10", 4) + "0 confirm-match,{}\n1 confirm-match,{}\n2 confirm-match,{}\n" +
+              "3 confirm-match,{}\n" + rounds(4, 3) + "d 1\nt 20000\no 1\n1 join-game,roomId:$room\n" +
+              rounds(4, 3) +
+              "z\n0 rejoin-game,{\"userId\":\"$me\"}\n1 join-game,roomId:$room\n2 "
+              "rejoin-game,{\"userId\":\"$me\"}\n" +
+              "3 join-game,roomId:$room\n3 roll-dice-forced,diceNumber:6\n" + rounds(4, 3) +
+              "d 2\nt 31000\n" + rounds(4, 2));
+    Write(
+        root / "server_dispatch", "every_event",
+        "0 check-active-game,{\"userId\":\"$me\"}\n0 check-active-game,{\"userId\":\"$u1\"}\n" +
+            join(0, "mania-2-10", 2) +
+            "0 "
+            "join-game,{\"slotId\":\"nope\",\"playerNumber\":2,\"gameMode\":\"classic\",\"userId\":\"$me\"}"
+            "\n" +
+            join(0, "mania-2-10", 2) + "0 cancel-matchmaking,userId:$me\n" + join(0, "mania-2-10", 2) +
+            join(3, "mania-2-10", 2) + "0 confirm-match,{}\n3 cancel-match,{}\n" + join(0, "mania-2-10", 2) +
+            join(3, "mania-2-10", 2) + "3 confirm-match,{}\n0 confirm-match,{}\n0 confirm-match,{}\n" +
+            "0 roll-dice-forced,diceNumber:6\n3 roll-dice-forced,diceNumber:9\n0 roll-dice\n" +
+            "0 "
+            "update-pawns,roomId:$room,playerId:$s3,pawnIndex:0,newPosition:7,killingValue:0,diceNum:6,"
+            "reachedHome:0\n" +
+            "0 update-pawns,roomId:$room,playerId:$sock,$move,killingValue:0,diceNum:6,reachedHome:0\n" +
+            "0 update-killpawns,{\"roomId\":\"$room\",\"playerId\":\"$s3\",\"pawnIndex\":0,\"newPosition\":1,"
+            "\"killingValue\":0}\n"
+            "0 skip-turn,{\"roomId\":\"$room\",\"userId\":\"$sock\"}\n3 skip-turn,{}\n3 skip-turn\n"
+            "0 mania-moves-done,score:40\n3 mania-moves-done,score:12\n1 roll-dice\n1 leave-game,userId:$me\n"
+            "d 3\nt 5000\no 3\n3 join-game,roomId:$room\n0 leave-game,userId:$sock\n"
+            "2 start-bot-game,{\"userId\":\"$me\",\"slotId\":\"classic-2-10\"}\n"
+            "2 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"classic-2-10\",\"result\":\"win\"}\n"
+            "2 hello,{}\n2 roll-dice,{\"x\":[1,2]}\n2 update-pawns,playerId\n2 ,\nz\n");
+    Write(root / "server_dispatch", "bot_matches",
+          "0 start-bot-game,{\"userId\":\"$me\",\"slotId\":\"onetoken-2-5\"}\nt 5000\n"
+          "0 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"onetoken-2-5\",\"result\":\"win\"}\nt 6000\n"
+          "1 bot-game-end,{\"userId\":\"$u0\",\"slotId\":\"onetoken-2-5\",\"result\":\"win\"}\n"
+          "0 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"onetoken-2-5\",\"result\":\"win\"}\n"
+          "0 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"onetoken-2-5\",\"result\":\"win\"}\n"
+          "1 start-bot-game,{\"userId\":\"$me\",\"slotId\":\"classic-4-10\"}\nz\nt 50000\n"
+          "1 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"classic-4-10\",\"result\":\"win\"}\n"
+          "2 start-bot-game,{\"userId\":\"$me\",\"slotId\":\"timer-2-20\"}\n"
+          "2 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"timer-2-20\",\"result\":\"lose\"}\n"
+          "2 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"timer-2-20\",\"result\":\"win\"}\n");
+    Write(root / "server_dispatch", "timer_match",
+          join(0, "timer-2-20", 2) + join(2, "timer-2-20", 2) + "0 confirm-match,{}\n2 confirm-match,{}\n" +
+              rounds(2, 4) + "t 120000\nt 120000\nt 120000\nt 120000\nt 120000\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "backend/routes.h"
 #include "directory/redis_directory.h"
 #include "net/game_server.h"
+#include "store/postgres_store.h"
 #include "store/sqlite_store.h"
 
 #include <boost/asio/io_context.hpp>
@@ -34,7 +35,9 @@ constexpr const char* USAGE = R"(usage:
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
       list the tables players can join
-The store is DIR/server.sqlite; DIR defaults to the app's data directory.
+The store is DIR/server.sqlite; DIR defaults to the app's data directory. Any command takes
+--store URL|FILE for another one: postgresql://user@host:port/database (the password from
+PGPASSWORD or a passfile, never in the URL) or an SQLite file.
 )";
 
 std::string DefaultDataDir() {
@@ -70,6 +73,17 @@ std::optional<int> ParseInt(const std::string& text, int lo, int hi) {
     return v;
 }
 
+std::unique_ptr<server::store::SqlStore> OpenStore(const std::string& at, const std::string& dataDir) {
+    if (at.rfind("postgresql://", 0) == 0 || at.rfind("postgres://", 0) == 0)
+        return std::make_unique<server::store::PostgresStore>(at);
+    // A file outside the data directory is readable by its owner alone all the same.
+    const mode_t was = ::umask(077);
+    auto store = std::make_unique<server::store::SqliteStore>(
+        at.empty() ? (std::filesystem::path(dataDir) / "server.sqlite").string() : at);
+    ::umask(was);
+    return store;
+}
+
 int Fail(const std::string& why) {
     std::cerr << "ruvi-server: " << why << "\n" << USAGE;
     return 2;
@@ -80,6 +94,7 @@ int Fail(const std::string& why) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string dataDir = DefaultDataDir();
+    std::string storeAt; // empty: DIR/server.sqlite
     server::net::ServerOptions options;
     options.port = 3000; // the app's default backend address is http://127.0.0.1:3000
     std::string role = "all";
@@ -106,6 +121,10 @@ int main(int argc, char** argv) {
             const auto v = value();
             if (!v) return Fail("--host needs an address");
             options.host = *v;
+        } else if (a == "--store") {
+            const auto v = value();
+            if (!v || v->empty()) return Fail("--store needs a postgresql:// URL or a file");
+            storeAt = *v;
         } else if (a == "--data-dir") {
             const auto v = value();
             if (!v) return Fail("--data-dir needs a directory");
@@ -156,7 +175,8 @@ int main(int argc, char** argv) {
     if (ec) return Fail("cannot make " + dataDir + ": " + ec.message());
     ::chmod(dataDir.c_str(), 0700);
     try {
-        server::store::SqliteStore store((std::filesystem::path(dataDir) / "server.sqlite").string());
+        const auto opened = OpenStore(storeAt, dataDir);
+        server::store::SqlStore& store = *opened;
         if (words.size() == 3 && words[0] == "users" && words[1] == "add") {
             const auto u = store.AddUser(words[2], balance, advancedDice);
             std::cout << u.user.id << " " << u.token << "\n";

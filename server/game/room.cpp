@@ -14,8 +14,6 @@ using protocol::Json;
 using protocol::ServerFrame;
 namespace rules = match_rules;
 
-namespace {
-
 rules::Mode ModeOf(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     rules::Mode m;
@@ -26,6 +24,8 @@ rules::Mode ModeOf(std::string text) {
     m.timer = text.find("timer") != std::string::npos;
     return m;
 }
+
+namespace {
 
 double Rupees(store::Minor minor) {
     return static_cast<double>(minor) / 100.0;

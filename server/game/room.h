@@ -19,6 +19,9 @@
 
 namespace server::game {
 
+// The rules' mode of a slot's game-mode text (classic, onetoken, mania, timer; they combine).
+match_rules::Mode ModeOf(std::string gameMode);
+
 struct Member {
     std::string userId;
     std::string name;

@@ -1,6 +1,8 @@
 #include "net/game_server.h"
 
 #include "directory/memory_directory.h"
+#include "game/bot_matches.h"
+#include "game/claims.h"
 #include "game/matchmaker.h"
 #include "game/secure_dice.h"
 #include "protocol/frame.h"
@@ -34,18 +36,6 @@ using protocol::ClientFrame;
 using protocol::Json;
 using protocol::ServerFrame;
 
-namespace {
-
-// Events whose `userId` names the sender's account; those whose id names its socket.
-const std::set<std::string> USER_ID_EVENTS = {"join-game",   "check-active-game",  "rejoin-game",
-                                              "leave-game",  "cancel-matchmaking", "start-bot-game",
-                                              "bot-game-end"};
-const std::set<std::string> ROOM_EVENTS = {"roll-dice",        "roll-dice-forced", "update-pawns",
-                                           "update-killpawns", "skip-turn",        "mania-moves-done",
-                                           "leave-game"};
-
-} // namespace
-
 class Connection;
 
 struct RoomHost {
@@ -63,7 +53,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
           acceptor(asio::make_strand(ioc)), lobbyStrand(asio::make_strand(ioc)), lobbyTimer(lobbyStrand),
           relayStrand(asio::make_strand(ioc)),
           matchmaker(
-              store, directory, [] { return "r" + store::RandomHex(6); }, options.confirmLimitMs) {
+              store, directory, [] { return "r" + store::RandomHex(6); }, options.confirmLimitMs),
+          botMatches(store, [] { return store::RandomHex(6); }) {
         // The other processes show this one's queues to their connections too.
         matchmaker.onCountsChanged = [this](const Json& counts) {
             KeepWaiting(counts);
@@ -97,6 +88,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     // What other processes relay here, handled one at a time in the order it came.
     Strand relayStrand;
     game::Matchmaker matchmaker; // on lobbyStrand
+    game::BotMatches botMatches; // on lobbyStrand
 
     mutable std::mutex directoryMutex;
     // The rooms this process owns, and their users; the shared directory knows every room.
@@ -737,24 +729,12 @@ void GameServer::Impl::OnFrame(const std::shared_ptr<Connection>& s, const std::
     const ClientFrame& f = *parsed;
     const game::Player& p = s->player;
     // An id in a frame must be the sender's own: the account for matchmaking and rejoin, the
-    // socket for moves. "leave-game" may carry either; "cancel-matchmaking" may carry none.
-    auto refuseClaim = [&](const std::string& key, const std::string& claimed) {
-        Log("[Server] " + p.userId + " (" + p.socketId + ") sent " + f.event + " claiming " + key + " " +
-            claimed + ": refused");
-        s->Send(ServerFrame("error", Json{{"message", f.event + ": " + key + " is not yours"}}));
-    };
-    if (const auto uid = f.String("userId"); uid && USER_ID_EVENTS.count(f.event)) {
-        const bool own = *uid == p.userId || (f.event == "leave-game" && *uid == p.socketId) ||
-                         (f.event == "cancel-matchmaking" && uid->empty());
-        if (!own) return refuseClaim("userId", *uid);
-    }
-    if (f.event == "skip-turn") {
-        if (const auto uid = f.String("userId"); uid && *uid != p.socketId)
-            return refuseClaim("userId", *uid);
-    }
-    if (f.event == "update-pawns") {
-        if (const auto pid = f.String("playerId"); !pid || *pid != p.socketId)
-            return refuseClaim("playerId", pid.value_or(""));
+    // socket for moves.
+    if (const auto claim = game::ForeignClaim(f, p)) {
+        Log("[Server] " + p.userId + " (" + p.socketId + ") sent " + f.event + " claiming " + claim->key +
+            " " + claim->claimed + ": refused");
+        return s->Send(
+            ServerFrame("error", Json{{"message", f.event + ": " + claim->key + " is not yours"}}));
     }
 
     Dispatch(p, f, text, false);
@@ -810,13 +790,10 @@ void GameServer::Impl::Dispatch(const game::Player& p, const ClientFrame& f, con
         return RunLobby([self, p](game::Outbox& out) { self->matchmaker.Confirm(p, out); });
     if (f.event == "cancel-match")
         return RunLobby([self, p](game::Outbox& out) { self->matchmaker.Decline(p, out); });
-    if (f.event == "start-bot-game" || f.event == "bot-game-end") {
-        Log("[Server] " + p.userId + ": " + f.event + " is not served yet");
-        return SendTo(
-            p.socketId,
-            ServerFrame("bot-game-error", Json{{"message", "Bot matches are not available on this server"}}));
-    }
-    if (ROOM_EVENTS.count(f.event)) {
+    if (f.event == "start-bot-game" || f.event == "bot-game-end")
+        return RunLobby(
+            [self, p, f](game::Outbox& out) { self->botMatches.OnFrame(p, f, self->Now(), out); });
+    if (game::IsRoomEvent(f.event)) {
         const std::string roomId = RoomIdOf(p.userId);
         if (roomId.empty()) {
             if (f.event == "leave-game") return;

@@ -1,4 +1,5 @@
-// The SQLite store: tokens kept only as hashes, money moved at most once per key, and a
+// The store on SQLite and on PostgreSQL: tokens kept only as hashes, money moved at most once
+// per key also when many clients pay at once, values that come back as they went in, and a
 // database that keeps its data and schema across opens.
 #include "store_databases.h"
 
@@ -7,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -152,7 +160,111 @@ TEST_P(StoreOnEveryDatabase, RunsEachSchemaStepOnceAndBindsTextAsText) {
     EXPECT_EQ(store->UserById(u.user.id)->name, "x'); DROP TABLE users; --");
 }
 
+TEST_P(StoreOnEveryDatabase, GivesBackIntegersTextsAndNullsAsTheyWentIn) {
+    constexpr int64_t LOWEST = std::numeric_limits<int64_t>::min(),
+                      HIGHEST = std::numeric_limits<int64_t>::max();
+    const std::vector<Value> texts = {std::string(), std::string("it's \"quoted\"; -- $1 ?"),
+                                      std::string("₹ 12.50 नमस्ते"), std::monostate{}};
+    Db& db = store->Database();
+    db.Transact([&](Tx& tx) {
+        tx.Exec("CREATE TABLE kept (id BIGINT PRIMARY KEY, n BIGINT, s TEXT)");
+        for (size_t i = 0; i < texts.size(); ++i)
+            tx.Exec("INSERT INTO kept (id, n, s) VALUES ($1, $2, $3)",
+                    {int64_t(i), i == 3 ? Value{} : Value{i % 2 ? HIGHEST : LOWEST}, texts[i]});
+    });
+    db.Transact([&](Tx& tx) {
+        const auto rows = tx.Query("SELECT id, n, s FROM kept ORDER BY id");
+        ASSERT_EQ(rows.size(), texts.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].cells[0], Value{int64_t(i)});
+            EXPECT_EQ(rows[i].cells[1], i == 3 ? Value{} : Value{i % 2 ? HIGHEST : LOWEST}) << i;
+            EXPECT_EQ(rows[i].cells[2], texts[i]) << i;
+        }
+        // Counts and sums are integers on both; a value the statement does not name is left out.
+        const auto totals =
+            tx.Query("SELECT COUNT(*), SUM(id) FROM kept WHERE id >= $1", {int64_t{1}, "unused"});
+        EXPECT_EQ(totals.at(0).cells[0], Value{int64_t{3}});
+        EXPECT_EQ(totals.at(0).cells[1], Value{int64_t{6}});
+    });
+    // A refused statement that the work catches undoes that statement alone.
+    bool refused = false;
+    db.Transact([&](Tx& tx) {
+        tx.Exec("INSERT INTO kept (id) VALUES (10)");
+        try {
+            tx.Exec("INSERT INTO kept (id) VALUES (0)");
+        } catch (const ConstraintError&) {
+            refused = true;
+        }
+        tx.Exec("INSERT INTO kept (id) VALUES (11)");
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(
+        db.With([](Tx& tx) { return tx.Query("SELECT COUNT(*) FROM kept WHERE id >= 10").at(0).Int(0); }), 2);
+    // One that it lets go undoes the whole transaction.
+    EXPECT_THROW(db.Transact([](Tx& tx) {
+        tx.Exec("INSERT INTO kept (id) VALUES (12)");
+        tx.Exec("INSERT INTO kept (id) VALUES (0)");
+    }),
+                 ConstraintError);
+    EXPECT_EQ(
+        db.With([](Tx& tx) { return tx.Query("SELECT COUNT(*) FROM kept WHERE id = 12").at(0).Int(0); }), 0);
+}
+
+TEST_P(StoreOnEveryDatabase, ManyClientsPayingFeesAtOnceNeverOverdrawAndPayEachFeeOnce) {
+    constexpr int CLIENTS = 16, ROOMS = 60;
+    constexpr Minor FEE = 100, BALANCE = 4000;
+    const auto u = store->AddUser("Asha", BALANCE, false);
+    // Every client tries every room's fee, each starting at another room.
+    std::mutex mutex;
+    std::map<std::string, int> applied;
+    std::atomic<int> refused{0}, errors{0};
+    std::latch start(CLIENTS);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < CLIENTS; ++c)
+        clients.emplace_back([&, c] {
+            start.arrive_and_wait();
+            for (int i = 0; i < ROOMS; ++i) {
+                const std::string room = "r" + std::to_string((c + i) % ROOMS);
+                try {
+                    switch (store->Apply({room, u.user.id, "fee", -FEE})) {
+                    case TransferResult::Applied: {
+                        std::lock_guard lock(mutex);
+                        ++applied[room];
+                        break;
+                    }
+                    case TransferResult::InsufficientBalance:
+                        ++refused;
+                        break;
+                    default:
+                        break;
+                    }
+                } catch (const std::exception& e) {
+                    ++errors;
+                    ADD_FAILURE() << e.what();
+                }
+            }
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(applied.size(), size_t(BALANCE / FEE));
+    for (const auto& [room, times] : applied) {
+        EXPECT_EQ(times, 1) << room;
+        EXPECT_TRUE(store->Applied(room, u.user.id, "fee")) << room;
+    }
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(store->Balance(u.user.id), 0);
+    store->Database().Transact([&](Tx& tx) {
+        EXPECT_EQ(
+            tx.Query("SELECT balance FROM accounts WHERE id = $1", {std::string(HOUSE_FEES)}).at(0).Int(0),
+            BALANCE);
+        EXPECT_EQ(tx.Query("SELECT COUNT(*) FROM ledger_moves WHERE kind = 'game-fee'").at(0).Int(0),
+                  BALANCE / FEE);
+        EXPECT_EQ(tx.Query("SELECT COALESCE(SUM(balance), 0) FROM accounts").at(0).Int(0), 0);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreOnEveryDatabase, testing::ValuesIn(StoreDatabases()),
-                         [](const auto& info) { return info.param.name; });
+                         StoreDatabaseName);
 
 } // namespace

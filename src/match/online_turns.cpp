@@ -46,9 +46,13 @@ void GameManager::ChangeTurnRealPlayer(const std::string& userId) {
     for (int s = 0; s < 4; ++s)
         for (PlayerPiece* p : PresentPieces(GetPiecesForTurn(s)))
             if (p->moveNow) p->MakeMoveStop();
+    // The server announces the turn again after a six: the sixes count on until another seat
+    // moves, so that a third six moves nothing here as in the server's rules.
+    if (seat != currentTurnIndex) {
+        consecutiveSixCount = 0;
+        state.sixesInRow = 0;
+    }
     SetTurn(seat);
-    consecutiveSixCount = 0;
-    state.sixesInRow = 0;
     const bool mine = !own.empty() && userId == own;
     // A Mania seat that has used its moves has no more turns.
     if (isMania && maniaPlayerDone[static_cast<size_t>(seat)]) {

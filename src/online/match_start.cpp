@@ -497,10 +497,15 @@ void OnlineMatch::ApplySyncData(const LudoModels::GameStartData& data) {
         for (size_t s = 0; s < GameManager::playerIds.size() && s < 4; ++s) {
             const std::string& id = GameManager::playerIds[s];
             if (id.empty()) continue;
-            const auto it = std::find(data.socketIDs.begin(), data.socketIDs.end(), id);
-            if (it == data.socketIDs.end()) continue;
-            const int k = static_cast<int>(it - data.socketIDs.begin()) + 1;
-            const LudoModels::PlayerEntry* entry = data.Player("player-" + std::to_string(k));
+            // The seat's key still names its entry when a reconnect announced while the board
+            // was being built has changed the seat's socket id since the snapshot.
+            std::string key = s < GameManager::playerKeys.size() ? GameManager::playerKeys[s] : "";
+            if (key.empty()) {
+                const auto it = std::find(data.socketIDs.begin(), data.socketIDs.end(), id);
+                if (it == data.socketIDs.end()) continue;
+                key = "player-" + std::to_string(it - data.socketIDs.begin() + 1);
+            }
+            const LudoModels::PlayerEntry* entry = data.Player(key);
             if (!entry) continue;
             std::vector<int> positions, killing;
             for (const auto& p : entry->pawns) {
@@ -511,7 +516,21 @@ void OnlineMatch::ApplySyncData(const LudoModels::GameStartData& data) {
             if (!entry->pawns.empty() && entry->pawns.front().hasLives)
                 gm->SyncPlayerLives(static_cast<int>(s), entry->pawns.front().lives);
         }
-        if (lastTurn) HandleYourTurn(*lastTurn, SocketManager::lastTurnData);
+        if (lastTurn) {
+            // A turn announced under a seat's old socket id is that seat's turn still.
+            LudoModels::YourTurnData turn = *lastTurn;
+            const auto old = std::find(data.socketIDs.begin(), data.socketIDs.end(), turn.userId);
+            const auto& keys = GameManager::playerKeys;
+            if (old != data.socketIDs.end()) {
+                const auto seat = std::find(keys.begin(), keys.end(),
+                                            "player-" + std::to_string(old - data.socketIDs.begin() + 1));
+                const auto at = static_cast<size_t>(seat - keys.begin());
+                if (seat != keys.end() && at < GameManager::playerIds.size() &&
+                    !GameManager::playerIds[at].empty())
+                    turn.userId = GameManager::playerIds[at];
+            }
+            HandleYourTurn(turn, SocketManager::lastTurnData);
+        }
         if (finalize) sm.StopRoutine(finalize);
         finalize = sm.StartRoutine(FinalizeSyncAfterDelay());
     } catch (const std::exception& ex) {

@@ -745,6 +745,9 @@ void SocketManager::ApplyPlayerReconnected(const LudoModels::PlayerReconnectedDa
         std::string& slot = ids[static_cast<size_t>(seat)];
         Log::Info("[RECONNECT] Updating ID for " + d.playerKey + " at Seat " + std::to_string(seat) + ": " +
                   slot + " -> " + d.newSocketId);
+        // A turn the board keeps for when it starts is that seat's turn still.
+        if (GameManager* gm = GameManager::gm.get(); gm && !slot.empty() && gm->pendingTurnUserId == slot)
+            gm->pendingTurnUserId = d.newSocketId;
         slot = d.newSocketId;
     } catch (const std::exception& e) {
         Log::Error(std::string("[RECONNECT] Error updating ID mapping: ") + e.what());

@@ -97,6 +97,27 @@ TEST_F(ServerOrders, ThreeSixesEndTheExtraRolls) {
     EXPECT_EQ(gm().consecutiveSixCount, 0);
 }
 
+// The server announces the turn again after every six; the count goes on across those
+// announcements, so the third six offers nothing and the turn passes, as the server's rules
+// have it. Another seat's turn starts the count again.
+TEST_F(ServerOrders, SixesCountOnAcrossTheTurnsTheServerAnnouncesAgain) {
+    StartMatch();
+    for (int steps : {7, 13}) {
+        gm().ChangeTurnRealPlayer("me");
+        ServerRolls("me", 6);
+        ServerWalks(0, 0, steps, 6);
+    }
+    EXPECT_EQ(gm().state.sixesInRow, 2);
+    gm().ChangeTurnRealPlayer("me");
+    EXPECT_EQ(gm().state.sixesInRow, 2);
+    ServerRolls("me", 6);
+    EXPECT_FALSE(Pawn(0, 0)->moveNow) << "a third six was offered";
+    eng->Step(1.0);
+    EXPECT_TRUE(Sent("skip-turn"));
+    gm().ChangeTurnRealPlayer("them");
+    EXPECT_EQ(gm().state.sixesInRow, 0);
+}
+
 // A snapshot of a running match places every pawn with its capture score, a pawn on its win
 // square counts its bonus and ends nothing, and the lives show as the server counts them.
 TEST_F(ServerOrders, ASnapshotShowsTheMatchAsItStands) {

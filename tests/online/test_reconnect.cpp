@@ -351,6 +351,21 @@ TEST_F(ReconnectTest, AnOpponentsNewIdReplacesOnlyItsOwnSeatAndOnlyWhenItIsUsabl
     }
 }
 
+// After a server restart the opponent may come back while this board still loads: the turn it
+// keeps for its start is the opponent's under the new id, not a turn for nobody.
+TEST_F(ReconnectTest, ATurnKeptForTheBoardsStartFollowsTheSeatToItsNewId) {
+    Connect();
+    Deliver({Snapshot("game-start", "me", {1, 1, 1, 1}, {9, 1, 1, 1})});
+    ASSERT_TRUE(Pump([&] { return GameManager::gm && eng->ActiveSceneName() == "OnlineGameScene"; }));
+    ASSERT_FALSE(gm().hasStarted);
+    Deliver({R"({"event":"your-turn","message":"turn","userId":"them"})",
+             R"({"event":"player-reconnected","playerKey":"player-1","newSocketId":"them2"})"});
+    EXPECT_EQ(gm().pendingTurnUserId, "them2");
+    BoardStarts();
+    EXPECT_EQ(GameManager::playerIds, (std::vector<std::string>{"me", "", "them2", ""}));
+    EXPECT_EQ(gm().currentTurnIndex, 2);
+}
+
 // After the end a turn, roll or move frame is ignored as the match ignores it, before its
 // members are looked at: an invalid one logs the same line as a valid one.
 TEST_F(ReconnectTest, AfterTheEndTurnRollAndMoveFramesAreIgnoredBeforeTheirMembersAreChecked) {
