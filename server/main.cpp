@@ -4,6 +4,7 @@
 #include "directory/redis_directory.h"
 #include "net/game_server.h"
 #include "store/postgres_store.h"
+#include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 
 #include <boost/asio/io_context.hpp>
@@ -199,8 +200,12 @@ int main(int argc, char** argv) {
         namespace backend = server::backend;
         backend::SettingsFile settings(std::filesystem::path(dataDir) / "backend.json",
                                        [](const std::string& line) { std::cerr << line << std::endl; });
+        server::store::SqlAccounts accounts(store.Database());
+        backend::LogSmsSender sms([](const std::string& line) { std::cerr << line << std::endl; });
         backend::BackendContext context;
         context.store = &store;
+        context.accounts = &accounts;
+        context.sms = &sms;
         context.settings = &settings;
         context.dataDir = dataDir;
         backend::Router router;
@@ -226,6 +231,10 @@ int main(int argc, char** argv) {
         server::net::GameServer gameServer(store, options);
         game = &gameServer;
         const uint16_t port = gameServer.Start();
+        if (role != "game")
+            std::cerr
+                << "[Backend] sign-in codes go to this log (\"OTP for <phone>: <code>\"): no SMS gateway"
+                << std::endl;
         context.SetListenerUrl(std::string(options.tlsCertFile.empty() ? "http://" : "https://") +
                                options.host + ":" + std::to_string(port));
         boost::asio::io_context signals;

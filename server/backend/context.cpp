@@ -46,6 +46,11 @@ void AddBackendRoutes(Router& router, BackendContext& context) {
             return user->id;
         });
     AddAppRoutes(router, context);
+    if (context.accounts) {
+        AddAuthRoutes(router, context);
+        AddMemberRoutes(router, context);
+    }
+    if (context.store) AddSlotRoutes(router, context);
 }
 
 } // namespace server::backend

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "backend/settings_file.h"
+#include "backend/sms.h"
+#include "store/accounts.h"
 #include "store/store.h"
 
 #include <cstdint>
@@ -25,6 +27,9 @@ struct Presence {
 
 struct BackendContext {
     store::Store* store = nullptr;
+    store::Accounts* accounts = nullptr;
+    SmsSender* sms = nullptr;
+    store::OtpLimits otpLimits;
     SettingsFile* settings = nullptr;
     std::filesystem::path dataDir;
     std::function<int64_t()> clock; // milliseconds since 1970
@@ -32,6 +37,7 @@ struct BackendContext {
     Presence presence;
 
     int64_t NowMs() const;
+    int64_t NowSeconds() const { return NowMs() / 1000; }
     void Log(const std::string& line) const;
     // Where clients reach this backend ("http://127.0.0.1:3000"), for the URLs it hands out:
     // the settings' "publicUrl" when set, else the listener's own address; no trailing slash.

@@ -11,5 +11,20 @@ void AddBackendRoutes(Router& router, BackendContext& context);
 
 // app-config, online-stats, banners and the banner pictures
 void AddAppRoutes(Router& router, BackendContext& context);
+// send and verify a sign-in code, Google sign-in
+void AddAuthRoutes(Router& router, BackendContext& context);
+// profile, profile update, referral code, cashier
+void AddMemberRoutes(Router& router, BackendContext& context);
+// the tables of a game type
+void AddSlotRoutes(Router& router, BackendContext& context);
+
+// Rupees as the app reads them (a JSON number) from integer paise.
+inline double Rupees(store::Minor paise) {
+    return static_cast<double>(paise) / 100.0;
+}
+// The phone as typed, without spaces, dashes and brackets: an optional '+' and 6 to 15 digits.
+std::optional<std::string> NormalPhone(const std::string& typed);
+// The text of a ban or suspension, with the words the sign-in screen looks for.
+std::string BanMessage(store::AccountStatus status, const std::string& reason);
 
 } // namespace server::backend

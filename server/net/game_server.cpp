@@ -263,9 +263,31 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_->options.maxHeaderBytes));
         const auto* router = server_->options.router;
-        parser_->body_limit(router ? router->Limits().maxBodyBytes : 0);
+        parser_->body_limit(router ? router->Limits().maxBodyBytes : backend::RouterLimits{}.maxBodyBytes);
         beast::get_lowest_layer(stream_).expires_after(
             std::chrono::seconds(server_->options.requestTimeoutSeconds));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                                    if (ec) return self->OnRead(ec);
+                                    self->ReadBody();
+                                });
+    }
+
+    // A client that waits to be asked for its body ("Expect: 100-continue", as curl does for
+    // uploads) is asked once the header has passed the limits.
+    void ReadBody() {
+        const auto expect = parser_->get()[http::field::expect];
+        if (beast::iequals(expect, "100-continue")) {
+            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            return http::async_write(stream_, *go,
+                                     [self = this->shared_from_this(), go](beast::error_code ec, size_t) {
+                                         if (ec) return;
+                                         self->ReadRest();
+                                     });
+        }
+        ReadRest();
+    }
+    void ReadRest() {
         http::async_read(
             stream_, buffer_, *parser_,
             [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });

@@ -15,6 +15,7 @@
 namespace server::store {
 
 std::vector<Migration> CoreMigrations();
+std::vector<Migration> AccountMigrations(); // sql_accounts.cpp
 std::vector<Migration> AllMigrations();
 
 } // namespace server::store

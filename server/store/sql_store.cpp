@@ -79,6 +79,13 @@ CREATE TABLE matches (
     updated_at BIGINT NOT NULL);
 )";
 
+// A four-seat table of one pawn each: the shortest four-player match there is.
+constexpr std::string_view FOUR_SEAT_ONE_PAWN = R"(
+INSERT INTO slots (id, game_mode, players, entry_fee, prizes, duration) VALUES
+    ('onetoken-4-5', 'onetoken', 4, 500, '1200,600', 0)
+    ON CONFLICT (id) DO NOTHING;
+)";
+
 std::vector<Minor> ParsePrizes(const std::string& text) {
     std::vector<Minor> out;
     size_t at = 0;
@@ -106,7 +113,7 @@ std::optional<User> OneUser(const std::vector<Row>& rows) {
 } // namespace
 
 std::vector<Migration> CoreMigrations() {
-    return {{1, USERS_AND_LEDGER}, {2, SLOTS}, {3, MATCH_JOURNAL}};
+    return {{1, USERS_AND_LEDGER}, {2, SLOTS}, {3, MATCH_JOURNAL}, {4, FOUR_SEAT_ONE_PAWN}};
 }
 
 std::string HashToken(const std::string& token) {

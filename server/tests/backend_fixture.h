@@ -5,6 +5,7 @@
 
 #include "backend/routes.h"
 #include "net/game_server.h"
+#include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,11 @@ protected:
         store = std::make_unique<store::SqliteStore>((dir / "server.sqlite").string());
         settings = std::make_unique<backend::SettingsFile>(dir / "backend.json",
                                                            [this](const std::string& l) { Write(l); });
+        accounts = std::make_unique<store::SqlAccounts>(store->Database());
+        sms = std::make_unique<backend::LogSmsSender>([this](const std::string& l) { Write(l); });
         context.store = store.get();
+        context.accounts = accounts.get();
+        context.sms = sms.get();
         context.settings = settings.get();
         context.dataDir = dir;
         context.clock = [this] { return now.load(); };
@@ -40,6 +45,7 @@ protected:
     }
     void TearDown() override {
         game.reset();
+        accounts.reset();
         store.reset();
         std::filesystem::remove_all(dir);
     }
@@ -86,6 +92,8 @@ protected:
 
     std::filesystem::path dir;
     std::unique_ptr<store::SqliteStore> store;
+    std::unique_ptr<store::SqlAccounts> accounts;
+    std::unique_ptr<backend::LogSmsSender> sms;
     std::unique_ptr<backend::SettingsFile> settings;
     backend::BackendContext context;
     backend::Router router;

@@ -6,6 +6,8 @@
 #include "test_certificate.h"
 #include "ws_client.h"
 
+#include <boost/beast/websocket/ssl.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,17 +120,47 @@ TEST_F(BackendHttpTest, AKeptAliveConnectionCarriesRequestsUntilATooBigOneEndsIt
     EXPECT_TRUE(client.ClosedByServer());
 }
 
+TEST_F(BackendHttpTest, AClientThatWaitsToSendItsBodyIsAskedForIt) {
+    const uint16_t port = Start();
+    namespace asio = boost::asio;
+    asio::io_context ioc;
+    asio::ip::tcp::socket sock(ioc);
+    sock.connect({asio::ip::make_address("127.0.0.1"), port});
+    const std::string body = R"({"name":"Asha"})";
+    asio::write(
+        sock, asio::buffer("POST /api/v1/test/echo/up HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                           asha.token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n"));
+    std::string in;
+    asio::read_until(sock, asio::dynamic_buffer(in), "\r\n\r\n");
+    EXPECT_EQ(in.substr(0, in.find("\r\n")), "HTTP/1.1 100 Continue");
+    in.erase(0, in.find("\r\n\r\n") + 4);
+    asio::write(sock, asio::buffer(body));
+    boost::beast::flat_buffer buffer;
+    buffer.commit(asio::buffer_copy(buffer.prepare(in.size()), asio::buffer(in)));
+    boost::beast::http::response<boost::beast::http::string_body> res;
+    boost::beast::http::read(sock, buffer, res);
+    EXPECT_EQ(res.result_int(), 200u);
+    EXPECT_EQ(Json::parse(res.body())["name"], "Asha");
+}
+
 TEST_F(BackendHttpTest, EachRoleServesItsHalfOfTheListener) {
     struct Case {
         const char* role;
         int upgrade; // the status of a good upgrade to the game path
         int rest;    // the status of GET app-config
     };
+    int roles = 0;
     for (const Case& c : {Case{"all", 101, 200}, Case{"backend", 404, 200}, Case{"game", 101, 404}}) {
         const uint16_t port = Start(c.role);
         EXPECT_EQ(server::testing::UpgradeStatus(port, asha.token, "/ludo-velmor-game"), c.upgrade) << c.role;
         const HttpReply r = Http(port, {"GET", "/api/v1/app/app-config"});
         EXPECT_EQ(r.status, c.rest) << c.role;
+        // A body changes nothing of that: a game listener reads it and answers 404 too.
+        const std::string phone = "987654321" + std::to_string(++roles); // a phone per role
+        EXPECT_EQ(Http(port, {"POST", "/api/v1/auth/sendOtp", Json{{"phoneNumber", phone}}.dump()}).status,
+                  c.rest == 200 ? 200 : 404)
+            << c.role;
         EXPECT_EQ(r.Json().value("success", false), c.rest == 200) << c.role << " " << r.body;
         game.reset();
     }
@@ -233,7 +265,7 @@ TEST_F(BackendHttpTest, BannersArePicturesTheBackendServesFromItsFolderAndNothin
     EXPECT_TRUE(Logged("banner picture \"c-fake.png\" is not a picture"));
 }
 
-TEST_F(BackendHttpTest, WithACertificateTheListenerSpeaksOnlyTls) {
+TEST_F(BackendHttpTest, WithACertificateTheListenerSpeaksOnlyTlsForRestAndTheGameAlike) {
     const auto pem = ruvi_test::MakeSelfSignedCertificate("IP:127.0.0.1");
     std::ofstream(dir / "cert.pem") << pem.certPem;
     std::ofstream(dir / "key.pem") << pem.keyPem;
@@ -246,6 +278,26 @@ TEST_F(BackendHttpTest, WithACertificateTheListenerSpeaksOnlyTls) {
     EXPECT_EQ(r.Json()["success"], true);
     EXPECT_EQ(Http(port, {"GET", "/api/v1/app/app-config"}).status, 0); // plain HTTP gets nothing
     EXPECT_TRUE(Logged("(TLS)"));
+
+    // The game's WebSocket on the same listener, as wss.
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    asio::io_context ioc;
+    asio::ssl::context ctx(asio::ssl::context::tls_client);
+    ctx.add_certificate_authority(asio::buffer(pem.certPem));
+    ctx.set_verify_mode(asio::ssl::verify_peer);
+    beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(ioc, ctx);
+    ws.next_layer().set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+    beast::get_lowest_layer(ws).connect({asio::ip::make_address("127.0.0.1"), port});
+    ws.next_layer().handshake(asio::ssl::stream_base::client);
+    ws.set_option(beast::websocket::stream_base::decorator([this](beast::websocket::request_type& req) {
+        req.set(beast::http::field::authorization, "Bearer " + asha.token);
+    }));
+    ws.handshake("127.0.0.1", "/ludo-velmor-game");
+    beast::flat_buffer frame;
+    ws.read(frame);
+    EXPECT_EQ(Json::parse(beast::buffers_to_string(frame.data()))["event"], "player-id");
 }
 
 } // namespace

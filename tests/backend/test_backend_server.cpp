@@ -1,0 +1,183 @@
+// The app's own REST client against the real backend of ruvi-server on 127.0.0.1: a player signs
+// in by OTP (the code read from the server's log line), and reads the profile and the slots;
+// each reply maps onto the app's records without one member of the wrong type.
+#include "backend/backend_records.h"
+#include "backend/network_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <regex>
+
+#include "backend/api_definitions.h"
+#include "backend/routes.h"
+#include "engine/io/prefs.h"
+#include "engine/io/settings.h"
+#include "engine_fixture.h"
+#include "http_test_server.h"
+#include "net/game_server.h"
+#include "store/sql_accounts.h"
+#include "store/sqlite_store.h"
+#include "temp_dir.h"
+
+using namespace engine;
+
+namespace {
+
+namespace sb = server::backend;
+
+// ruvi-server's backend and game server on one listener, as `--role all` runs them.
+class RealBackend {
+public:
+    explicit RealBackend(const std::string& dir)
+        : store(dir + "/server.sqlite"), accounts(store.Database()),
+          sms([this](const std::string& line) { Write(line); }),
+          settings(dir + "/backend.json", [this](const std::string& line) { Write(line); }) {
+        context.store = &store;
+        context.accounts = &accounts;
+        context.sms = &sms;
+        context.settings = &settings;
+        context.dataDir = dir;
+        context.log = [this](const std::string& line) { Write(line); };
+        context.presence.waitingPerSlot = [this] { return game->WaitingPerSlot(); };
+        sb::AddBackendRoutes(router, context);
+        server::net::ServerOptions o;
+        o.port = 0;
+        o.tickMs = 0;
+        o.closeWaitMs = 100;
+        o.router = &router;
+        o.log = [this](const std::string& line) { Write(line); };
+        game = std::make_unique<server::net::GameServer>(store, o);
+        port = game->Start();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    // The last code the development SMS sender wrote for `phone`.
+    std::string Code(const std::string& phone) {
+        std::lock_guard lock(mutex);
+        std::string code;
+        const std::regex line("^OTP for " + phone + ": ([0-9]{6})$");
+        for (const std::string& l : lines) {
+            std::smatch m;
+            if (std::regex_match(l, m, line)) code = m[1];
+        }
+        return code;
+    }
+
+    server::store::SqliteStore store;
+    server::store::SqlAccounts accounts;
+    sb::LogSmsSender sms;
+    sb::SettingsFile settings;
+    sb::BackendContext context;
+    sb::Router router;
+    std::unique_ptr<server::net::GameServer> game;
+    uint16_t port = 0;
+
+private:
+    void Write(const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+struct Screen : Component {
+    std::vector<std::string> replies, errors;
+    size_t Calls() const { return replies.size() + errors.size(); }
+    void Post(const std::string& endpoint, const std::string& body) {
+        StartRoutine(NetworkManager::Instance->PostRequest(
+            endpoint, body, [this](const std::string& r) { replies.push_back(r); },
+            [this](const std::string& e) { errors.push_back(e); }));
+    }
+};
+
+class BackendServerTest : public ruvi_test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Prefs::OpenInMemory();
+        backend = std::make_unique<RealBackend>(dir.str());
+        previous = Settings::Current();
+        Settings s = previous;
+        s.backendUrl = backend->Url();
+        Settings::Install(s);
+        eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
+        screen = eng->CreateObject("Screen")->AddComponent<Screen>();
+    }
+    void TearDown() override {
+        Settings::Install(previous);
+        EngineTest::TearDown();
+        backend.reset();
+    }
+    // The reply body of one POST through the app's client; fails the test on an error.
+    std::string Post(const std::string& endpoint, const std::string& body) {
+        const size_t before = screen->Calls();
+        screen->Post(endpoint, body);
+        EXPECT_TRUE(ruvi_test::PumpUntil(*eng, [&] { return screen->Calls() > before; })) << endpoint;
+        EXPECT_TRUE(screen->errors.empty())
+            << endpoint << ": " << (screen->errors.empty() ? "" : screen->errors[0]);
+        return screen->replies.empty() ? std::string() : screen->replies.back();
+    }
+    // Maps a reply onto the app's record, and checks that no member was of the wrong type.
+    template <class T>
+    T Map(const std::string& reply) {
+        const uint64_t mark = Log::LastSeq();
+        auto record = ReadRecord<T>(reply, "Test");
+        EXPECT_TRUE(record.ok()) << reply;
+        for (const LogLine& l : Log::Since(mark))
+            ADD_FAILURE() << "mapping " << reply << " logged: " << l.text;
+        return record.ok() ? *record : T{};
+    }
+
+    ruvi_test::TempDir dir;
+    std::unique_ptr<RealBackend> backend;
+    Settings previous;
+    Screen* screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(BackendServerTest, APlayerSignsInByOtpAndReadsTheProfileAndTheSlots) {
+    NetworkManager* nm = NetworkManager::Instance;
+    ASSERT_TRUE(nm);
+    EXPECT_EQ(Post(APIDefinitions::SEND_OTP, R"({"phoneNumber":"9876543210"})"),
+              R"({"success":true,"message":"OTP sent"})");
+    const std::string code = backend->Code("9876543210");
+    ASSERT_EQ(code.size(), 6u);
+
+    const auto login =
+        Map<LoginResponse>(Post(APIDefinitions::VERIFY_OTP, R"({"phoneNumber":"9876543210","otpValue":")" +
+                                                                code + R"(","refferBy":""})"));
+    ASSERT_EQ(login.token.size(), 64u);
+    nm->SetAuthToken(login.token);
+
+    const auto user = Map<User>(Post(APIDefinitions::GET_PROFILE, "{}"));
+    EXPECT_EQ(user.phoneNumber, "9876543210");
+    EXPECT_EQ(user.userName, "Player3210");
+    EXPECT_EQ(user._id.size(), 17u);
+    EXPECT_EQ(user.amount, 0.0f);
+    EXPECT_EQ(user.refferCode.size(), 8u);
+    EXPECT_TRUE(user.mobileLinked);
+    ASSERT_TRUE(user.personalInfo.has_value());
+    // The automatic sign-in reads the same reply as a login.
+    EXPECT_EQ(Map<LoginResponse>(screen->replies.back()).token, login.token);
+
+    const auto slots = Map<SlotListResponse>(Post(APIDefinitions::GET_SLOTS, R"({"gameMode":"LudoTimer"})"));
+    ASSERT_EQ(slots.slotes.size(), 1u);
+    EXPECT_EQ(slots.slotes[0]._id, "timer-2-20");
+    EXPECT_EQ(slots.slotes[0].entryFee, 20.0f);
+    EXPECT_EQ(slots.slotes[0].poolPrice, 36.0f);
+    EXPECT_EQ(slots.slotes[0].player, 2);
+    EXPECT_EQ(slots.slotes[0].gameTime, 10);
+
+    // The client's own error path: the used code again reaches onError with the backend's message.
+    screen->errors.clear();
+    const size_t before = screen->Calls();
+    screen->Post(APIDefinitions::VERIFY_OTP,
+                 R"({"phoneNumber":"9876543210","otpValue":"000000","refferBy":""})");
+    ASSERT_TRUE(ruvi_test::PumpUntil(*eng, [&] { return screen->Calls() > before; }));
+    ASSERT_EQ(screen->errors.size(), 1u);
+    EXPECT_NE(screen->errors[0].find(R"(: {"success":false,"message":"This OTP has already been used)"),
+              std::string::npos)
+        << screen->errors[0];
+}
