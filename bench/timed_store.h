@@ -73,6 +73,15 @@ public:
     std::optional<server::store::Minor> Balance(const std::string& userId) override {
         return Timed(BALANCE, [&] { return inner_.Balance(userId); });
     }
+    std::optional<server::store::Balances> BalancesOf(const std::string& userId) override {
+        return Timed(BALANCE, [&] { return inner_.BalancesOf(userId); });
+    }
+    server::store::MoveResult Post(const server::store::LedgerMove& move) override {
+        return Timed(APPLY, [&] { return inner_.Post(move); });
+    }
+    bool Posted(const std::string& key) override {
+        return Timed(APPLIED, [&] { return inner_.Posted(key); });
+    }
     server::store::TransferResult Apply(const server::store::Transfer& transfer) override {
         return Timed(APPLY, [&] { return inner_.Apply(transfer); });
     }

@@ -1,6 +1,8 @@
 // ruvi-server: the game server and the REST backend on one listener (or either alone), and
 // the few store commands an operator needs.
+#include "admin/admin.h"
 #include "backend/routes.h"
+#include "backend/wallet_routes.h"
 #include "directory/redis_directory.h"
 #include "net/game_server.h"
 #include "store/postgres_store.h"
@@ -36,6 +38,8 @@ constexpr const char* USAGE = R"(usage:
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
       list the tables players can join
+  ruvi-server admin COMMAND... [--data-dir DIR]
+      the operator's commands; `ruvi-server admin help` lists them
 The store is DIR/server.sqlite; DIR defaults to the app's data directory. Any command takes
 --store URL|FILE for another one: postgresql://user@host:port/database (the password from
 PGPASSWORD or a passfile, never in the URL) or an SQLite file.
@@ -193,6 +197,10 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
+        if (!words.empty() && words[0] == "admin") {
+            server::admin::AdminCall call{store, dataDir, std::cout, std::cerr};
+            return server::admin::RunAdmin({words.begin() + 1, words.end()}, call);
+        }
         if (!words.empty()) return Fail("unknown command " + words[0]);
 
         if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
@@ -208,7 +216,7 @@ int main(int argc, char** argv) {
         context.sms = &sms;
         context.settings = &settings;
         context.dataDir = dataDir;
-        backend::Router router;
+        backend::Router router(backend::RouterLimits{backend::MAX_UPLOAD_BODY_BYTES});
         server::net::GameServer* game = nullptr; // set before the listener starts
         context.presence.onlinePlayers = [&game] { return game ? game->OnlinePlayers() : 0; };
         context.presence.activeGames = [&game] { return game ? static_cast<int>(game->RoomCount()) : 0; };

@@ -51,6 +51,7 @@ void AddBackendRoutes(Router& router, BackendContext& context) {
         AddMemberRoutes(router, context);
     }
     if (context.store) AddSlotRoutes(router, context);
+    AddWalletRoutes(router, context);
 }
 
 } // namespace server::backend

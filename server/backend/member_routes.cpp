@@ -2,6 +2,7 @@
 // the top level, money in rupees as JSON numbers), its editing, the referral code applied once,
 // and the cashier the player chose.
 #include "backend/routes.h"
+#include "backend/wallet_routes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,7 +89,18 @@ void AddMemberRoutes(Router& router, BackendContext& ctx) {
         "POST", "/api/v1/member/getprofile",
         [&ctx](const Call& call) {
             call.Body(); // "{}": anything else is a mistake worth a 400
-            return Response::FromJson(ProfileJson(ctx, ProfileOrFail(ctx, call), call.request.bearerToken));
+            Json profile = ProfileJson(ctx, ProfileOrFail(ctx, call), call.request.bearerToken);
+            // The wallet knows the identity check and whether a withdrawal may be asked for now.
+            const Json wallet = WalletProfileMembers(ctx, call.userId);
+            if (wallet.contains("kycStatus")) {
+                profile["kycStatus"] = wallet["kycStatus"];
+                profile["isKyc"] = wallet["isKyc"];
+                Json& status = profile["withdrawalStatus"];
+                const Json& w = wallet["withdrawalStatus"];
+                status["canWithdraw"] = status["canWithdraw"].get<bool>() && w["canWithdraw"].get<bool>();
+                if (status["warning"].get<std::string>().empty()) status["warning"] = w["warning"];
+            }
+            return Response::FromJson(std::move(profile));
         },
         Access::Member);
 

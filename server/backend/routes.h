@@ -26,5 +26,7 @@ inline double Rupees(store::Minor paise) {
 std::optional<std::string> NormalPhone(const std::string& typed);
 // The text of a ban or suspension, with the words the sign-in screen looks for.
 std::string BanMessage(store::AccountStatus status, const std::string& reason);
+// deposit and withdraw methods, deposits, withdrawals, their history, the identity-proof upload
+void AddWalletRoutes(Router& router, BackendContext& context);
 
 } // namespace server::backend

@@ -72,7 +72,7 @@ TEST_F(BackendMemberTest, TheProfileIsTheUserRecordAtTheTopWithTheLedgersBalance
     EXPECT_EQ(p["totalWinGame"], 1);
     EXPECT_EQ(p["isAdvancedDice"], 1);
     EXPECT_EQ(Profile(bilal.token)["isAdvancedDice"], 0);
-    EXPECT_EQ(p["kycStatus"], "none");
+    EXPECT_EQ(p["kycStatus"], "not_submitted"); // the wallet's identity check
     EXPECT_EQ(p["isKyc"], false);
     EXPECT_EQ(p["personalInfo"], (Json{{"firstName", ""}, {"lastName", ""}, {"gender", ""}}));
     EXPECT_EQ(p["withdrawalStatus"], (Json{{"canWithdraw", true}, {"warning", ""}}));

@@ -1,0 +1,305 @@
+// The wallet's routes over real HTTP on 127.0.0.1 (and the identity-proof form through the
+// router itself, whose body the test client cannot shape): every wrong body a clear 4xx with a
+// message that changes nothing, the replies in the keys the wallet screens read, and each
+// player seeing only their own money.
+#include "backend_fixture.h"
+#include "http_client.h"
+#include "wallet_ledger_check.h"
+
+#include "backend/wallet_routes.h"
+#include "store/proof_files.h"
+#include "store/wallet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using server::backend::Json;
+using server::testing::Http;
+using server::testing::HttpCall;
+using server::testing::HttpReply;
+namespace store = server::store;
+
+constexpr const char* CREATE = "/api/v1/deposit-management/transactions/create";
+constexpr const char* WITHDRAW = "/api/v1/member/withdraw";
+constexpr const char* HISTORY = "/api/v1/member/getDepositHistory";
+constexpr const char* KYC = "/api/v1/kyc/upload";
+
+std::string Base64(const std::string& bytes) {
+    static constexpr char A[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += A[n >> 18];
+        out += A[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? A[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? A[n & 63] : '=';
+    }
+    return out;
+}
+
+// The first bytes of a PNG (signature and header chunk), then anything: what the wallet sniffs.
+std::string Png(size_t size = 64) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x06\0\0\0", 29);
+    png.resize(std::max(size, png.size()), 'x');
+    return png;
+}
+
+Json Set(Json object, const std::string& key, Json value) {
+    object[key] = std::move(value);
+    return object;
+}
+
+const std::string BOUNDARY = "----ruvi7MA4YWxkTrZu0gW";
+
+std::string Form(const std::vector<std::tuple<std::string, std::string, std::string>>& files) {
+    std::string body;
+    for (const auto& [name, fileName, data] : files)
+        body += "--" + BOUNDARY + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+                fileName + "\"\r\nContent-Type: image/png\r\n\r\n" + data + "\r\n";
+    return body + "--" + BOUNDARY + "--\r\n";
+}
+
+class WalletRoutes : public server::testing::BackendFixture {
+protected:
+    void SetUp() override {
+        BackendFixture::SetUp();
+        asha = store->AddUser("Asha", 0, false);
+        bob = store->AddUser("Bob", 100000, false);
+        const store::LedgerMove won{
+            "grant:won",
+            "grant",
+            {{store::WORLD_GRANTS, -50000}, {store::WinningsAccount(asha.user.id), 50000}},
+            ""};
+        ASSERT_EQ(store->Post(won), store::MoveResult::Applied);
+        port = Start("backend");
+    }
+    int64_t Count(const std::string& table) {
+        return store->Database().With(
+            [&](store::Tx& tx) { return tx.Query("SELECT COUNT(*) FROM " + table).at(0).Int(0); });
+    }
+    size_t StoredFiles() {
+        size_t n = 0;
+        for (const auto& folder : {store::IdentityProofFolder(dir), store::PaymentProofFolder(dir)})
+            if (std::filesystem::exists(folder))
+                n += static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+        return n;
+    }
+    // The identity-proof upload through the router, as the listener hands it a request.
+    server::backend::Response Upload(const std::string& contentType, const std::string& body,
+                                     const std::string& token, const server::backend::Router& through) {
+        server::backend::Request r;
+        r.method = "POST";
+        r.path = KYC;
+        r.headers["content-type"] = contentType;
+        r.body = body;
+        r.bearerToken = token;
+        return through.Handle(r);
+    }
+    Json Deposit(const std::string& ref, double amount = 100) {
+        return Json{
+            {"depositMethodId", "upi"}, {"amount", amount}, {"paymentDetails", {{"transactionId", ref}}}};
+    }
+
+    store::NewUser asha, bob;
+    uint16_t port = 0;
+};
+
+TEST_F(WalletRoutes, EveryWrongBodyIsAClear4xxThatChangesNothing) {
+    struct Case {
+        const char* what;
+        const char* path;
+        std::string body;
+        int status;
+        std::string token = "asha";
+    };
+    const std::string sql = "1'); DELETE FROM accounts; --";
+    const Case cases[] = {
+        {"deposit: not JSON", CREATE, "{\"amount\":", 400},
+        {"deposit: an array", CREATE, "[]", 400},
+        {"deposit: no method", CREATE, R"({"amount":100,"paymentDetails":{"transactionId":"412345678901"}})",
+         400},
+        {"deposit: method a number", CREATE, Json{{"depositMethodId", 1}, {"amount", 100}}.dump(), 400},
+        {"deposit: amount a text", CREATE, Set(Deposit("412345678901"), "amount", "100").dump(), 400},
+        {"deposit: amount true", CREATE,
+         R"({"depositMethodId":"upi","amount":true,"paymentDetails":{"transactionId":"412345678901"}})", 400},
+        {"deposit: amount negative", CREATE, Deposit("412345678901", -5).dump(), 400},
+        {"deposit: amount zero", CREATE, Deposit("412345678901", 0).dump(), 400},
+        {"deposit: amount absurd", CREATE, Deposit("412345678901", 1e300).dump(), 400},
+        {"deposit: a tenth of a paisa", CREATE, Deposit("412345678901", 10.005).dump(), 400},
+        {"deposit: below the minimum", CREATE, Deposit("412345678901", 5).dump(), 400},
+        {"deposit: no details", CREATE, R"({"depositMethodId":"upi","amount":100})", 400},
+        {"deposit: details a text", CREATE, R"({"depositMethodId":"upi","amount":100,"paymentDetails":"x"})",
+         400},
+        {"deposit: no reference", CREATE, R"({"depositMethodId":"upi","amount":100,"paymentDetails":{}})",
+         400},
+        {"deposit: reference too short", CREATE, Deposit("1234").dump(), 400},
+        {"deposit: SQL in the reference", CREATE, Deposit(sql).dump(), 400},
+        {"deposit: SQL in the method", CREATE, Set(Deposit("412345678901"), "depositMethodId", sql).dump(),
+         400},
+        {"deposit: proof not Base64", CREATE,
+         Json{{"depositMethodId", "upi"},
+              {"amount", 100},
+              {"paymentDetails", {{"transactionId", "412345678901"}, {"proofImage", "!!!"}}}}
+             .dump(),
+         400},
+        {"deposit: proof not a picture", CREATE,
+         Json{{"depositMethodId", "upi"},
+              {"amount", 100},
+              {"paymentDetails",
+               {{"transactionId", "412345678901"}, {"proofImage", Base64("#!/bin/sh\nrm -rf /\n")}}}}
+             .dump(),
+         415},
+        {"deposit: no token", CREATE, Deposit("412345678901").dump(), 401, ""},
+        {"deposit: forged token", CREATE, Deposit("412345678901").dump(), 401, std::string(64, 'a')},
+        {"withdraw: no amount", WITHDRAW, R"({"methodId":"upi-payout","details":{"upiId":"asha@okaxis"}})",
+         400},
+        {"withdraw: amount a text", WITHDRAW,
+         R"({"amount":"abc","methodId":"upi-payout","details":{"upiId":"asha@okaxis"}})", 400},
+        {"withdraw: amount negative", WITHDRAW,
+         R"({"amount":-150,"methodId":"upi-payout","details":{"upiId":"asha@okaxis"}})", 400},
+        {"withdraw: no method", WITHDRAW, R"({"amount":150,"details":{"upiId":"asha@okaxis"}})", 400},
+        {"withdraw: unknown method", WITHDRAW,
+         R"({"amount":150,"methodId":"cash","details":{"upiId":"asha@okaxis"}})", 400},
+        {"withdraw: no details", WITHDRAW, R"({"amount":150,"methodId":"upi-payout"})", 400},
+        {"withdraw: details a list", WITHDRAW,
+         R"({"amount":150,"methodId":"upi-payout","details":["asha@okaxis"]})", 400},
+        {"withdraw: the wrong detail", WITHDRAW,
+         R"({"amount":150,"methodId":"upi-payout","details":{"detail":"asha@okaxis"}})", 400},
+        {"withdraw: not a UPI ID", WITHDRAW,
+         Json{{"amount", 150}, {"methodId", "upi-payout"}, {"details", {{"upiId", sql}}}}.dump(), 400},
+        {"withdraw: bank without IFSC", WITHDRAW,
+         R"({"amount":600,"methodId":"bank-payout","details":{"Account number and IFSC":"123456789012"}})",
+         400},
+        {"withdraw: more than the winnings", WITHDRAW,
+         R"({"amount":501,"methodId":"upi-payout","details":{"upiId":"asha@okaxis"}})", 400},
+        {"withdraw: below the minimum", WITHDRAW,
+         R"({"amount":99.99,"methodId":"upi-payout","details":{"upiId":"asha@okaxis"}})", 400},
+        {"withdraw: deposits are not winnings", WITHDRAW,
+         R"({"amount":150,"methodId":"upi-payout","details":{"upiId":"bob@okaxis"}})", 400, "bob"},
+        {"history: no token", HISTORY, "", 401, ""},
+    };
+    const int64_t postings = Count("ledger_postings");
+    for (const Case& c : cases) {
+        const std::string token = c.token == "asha" ? asha.token : c.token == "bob" ? bob.token : c.token;
+        const HttpReply r =
+            Http(port, {c.body.empty() ? "GET" : "POST", c.path,
+                        c.body.empty() ? std::nullopt : std::optional<std::string>(c.body), token});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        const Json reply = r.Json();
+        EXPECT_EQ(reply["success"], false) << c.what;
+        EXPECT_TRUE(reply["message"].is_string() && !reply["message"].get<std::string>().empty()) << c.what;
+    }
+    EXPECT_EQ(Count("deposits"), 0);
+    EXPECT_EQ(Count("withdrawals"), 0);
+    EXPECT_EQ(Count("ledger_postings"), postings);
+    EXPECT_EQ(store->BalancesOf(asha.user.id)->winnings, 50000);
+    EXPECT_EQ(Count("accounts"), 6 + 1); // two players' three accounts and the grants'
+    EXPECT_EQ(StoredFiles(), 0u);
+}
+
+TEST_F(WalletRoutes, RepliesCarryTheKeysTheScreensReadAndEachPlayerSeesOnlyTheirOwn) {
+    const Json methods =
+        Http(port, {"GET", "/api/v1/deposit-management/methods/active", std::nullopt, asha.token}).Json();
+    ASSERT_EQ(methods["success"], true);
+    const Json& bank = methods["methods"][1];
+    EXPECT_EQ(bank["depositLimit"]["min"], 100);
+    EXPECT_EQ(bank["adminAccountDetails"]["bankDetails"]["ifscCode"], "DEVB0000001");
+    EXPECT_FALSE(bank["adminAccountDetails"].contains("upiId")); // the screen shows the bank lines then
+    const Json payouts =
+        Http(port, {"GET", "/api/v1/member/withdraw-methods", std::nullopt, asha.token}).Json();
+    EXPECT_EQ(payouts["methods"][1]["charge"], 2);
+    EXPECT_EQ(payouts["methods"][1]["withdrawalLimit"]["max"], 100000);
+
+    Json withProof = Deposit("412345678901", 99.5);
+    withProof["paymentDetails"]["proofImage"] = Base64(Png());
+    const HttpReply made = Http(port, {"POST", CREATE, withProof.dump(), asha.token});
+    ASSERT_EQ(made.status, 200) << made.body;
+    EXPECT_EQ(made.Json()["transaction"]["status"], "pending");
+    EXPECT_EQ(store::Wallet(store->Database()).PendingDeposits().at(0).proofFile.empty(), false);
+    EXPECT_EQ(StoredFiles(), 1u);
+    // The same reference in another case and with spaces is the same payment.
+    EXPECT_EQ(Http(port, {"POST", CREATE, Deposit(" 412345678901 ").dump(), asha.token}).status, 409);
+    const HttpReply bankPayout = Http(
+        port,
+        {"POST", WITHDRAW,
+         R"({"amount":500,"methodId":"bank-payout","details":{"Account number and IFSC":"123456789012 / sbin0001234"}})",
+         asha.token});
+    ASSERT_EQ(bankPayout.status, 200) << bankPayout.body;
+    EXPECT_EQ(
+        Http(port, {"POST", WITHDRAW,
+                    R"({"amount":100,"methodId":"upi-payout","details":{"upiId":"asha@ok"}})", asha.token})
+            .status,
+        409);
+
+    const Json mine = Http(port, {"GET", HISTORY, std::nullopt, asha.token}).Json();
+    ASSERT_EQ(mine["deposits"].size(), 1u);
+    ASSERT_EQ(mine["withdrawals"].size(), 1u);
+    EXPECT_EQ(mine["deposits"][0]["amount"], 99.5);
+    EXPECT_EQ(mine["deposits"][0]["status"], "pending");
+    EXPECT_EQ(mine["withdrawals"][0]["type"], "Withdrawal");
+    EXPECT_EQ(mine["withdrawals"][0]["amount"], 500);
+    EXPECT_EQ(mine["data"].size(), 2u);
+    EXPECT_EQ(mine["deposits"][0]["date"], "2023-11-14T22:13:20Z"); // the fixture's clock
+    const Json theirs = Http(port, {"GET", HISTORY, std::nullopt, bob.token}).Json();
+    EXPECT_EQ(theirs["success"], true);
+    EXPECT_TRUE(theirs["data"].empty());
+    EXPECT_TRUE(theirs["deposits"].empty());
+
+    const LedgerCheck ledger = CheckLedger(store->Database());
+    EXPECT_EQ(ledger.sum, 0);
+    EXPECT_EQ(ledger.accountsOff, 0);
+}
+
+TEST_F(WalletRoutes, AnIdentityProofIsAPictureByItsBytesInOneStrictFormWithTheToken) {
+    // A router with room for the largest picture, beside the fixture's.
+    server::backend::Router roomy{server::backend::RouterLimits{server::backend::MAX_UPLOAD_BODY_BYTES}};
+    server::backend::AddBackendRoutes(roomy, context);
+    const std::string type = "multipart/form-data; boundary=" + BOUNDARY;
+    struct Case {
+        const char* what;
+        std::string contentType;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"JSON instead of a form", "application/json", R"({"idProofImage":"x"})", 400},
+        {"another boundary", "multipart/form-data; boundary=other", Form({{"idProofImage", "a.png", Png()}}),
+         400},
+        {"another field", type, Form({{"photo", "a.png", Png()}}), 400},
+        {"two files", type, Form({{"idProofImage", "a.png", Png()}, {"idProofImage", "b.png", Png()}}), 400},
+        {"an empty file", type, Form({{"idProofImage", "a.png", ""}}), 400},
+        {"a script named as a picture", type,
+         Form({{"idProofImage", "a.png", "<?php system($_GET['c']); ?>"}}), 415},
+        {"a picture too big", type,
+         Form({{"idProofImage", "a.png", Png(server::backend::MAX_PROOF_BYTES + 1)}}), 413},
+    };
+    for (const Case& c : cases) {
+        const auto r = Upload(c.contentType, c.body, asha.token, roomy);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(Json::parse(r.body)["success"], false) << c.what;
+    }
+    EXPECT_EQ(Upload(type, Form({{"idProofImage", "a.png", Png()}}), "", roomy).status, 401);
+    EXPECT_EQ(Count("identity_proofs"), 0);
+    EXPECT_EQ(StoredFiles(), 0u);
+
+    // A path in the client's file name goes nowhere: the file gets a name of the server's.
+    const auto sent = Upload(
+        type, Form({{"idProofImage", "../../../banners/x.png", Png(server::backend::MAX_PROOF_BYTES)}}),
+        asha.token, roomy);
+    ASSERT_EQ(sent.status, 200) << sent.body;
+    EXPECT_FALSE(std::filesystem::exists(dir / "banners" / "x.png"));
+    const auto proof = store::Wallet(store->Database()).PendingIdentityProofs().at(0);
+    EXPECT_TRUE(store::ProofFiles::IsStoredName(proof.fileName)) << proof.fileName;
+    EXPECT_EQ(std::filesystem::file_size(store::IdentityProofFolder(dir) / proof.fileName),
+              server::backend::MAX_PROOF_BYTES);
+    EXPECT_EQ(server::backend::WalletProfileMembers(context, asha.user.id)["kycStatus"], "pending");
+    EXPECT_EQ(server::backend::WalletProfileMembers(context, bob.user.id)["kycStatus"], "not_submitted");
+    // Nothing serves the private folder.
+    EXPECT_EQ(Http(port, {"GET", "/private/identity-proofs/" + proof.fileName}).status, 404);
+    EXPECT_EQ(Http(port, {"GET", "/banners/../private/identity-proofs/" + proof.fileName}).status, 404);
+}
+
+} // namespace
