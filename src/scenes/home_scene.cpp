@@ -238,8 +238,10 @@ SceneObject* BuildSlotRow(SceneObject* parent) {
     auto* layout = row->AddComponent<LayoutElement>();
     layout->preferredHeight = 210;
     auto* item = row->AddComponent<Ruvi::UI::SlotItem>();
+    // The backend's titles run long ("Timer - 2 Players - 10 min - Free"): the title has the
+    // width up to the button.
     item->titleText =
-        Label(row, "Title", "", 40, WHITE, {0, 1}, {250, -44}, {440, 56}, TextAnchor::MiddleLeft, true);
+        Label(row, "Title", "", 40, WHITE, {0, 1}, {360, -44}, {660, 56}, TextAnchor::MiddleLeft, true);
     Label(row, "EntryCaption", "ENTRY", 24, art::MUTED, {0, 0}, {100, 100}, {160, 30}, TextAnchor::MiddleLeft,
           true);
     item->entryFeeText =
@@ -249,12 +251,14 @@ SceneObject* BuildSlotRow(SceneObject* parent) {
     item->poolPrizeText = Label(row, "PoolPrize", "", 46, art::GOLD, {0, 0}, {290, 58}, {190, 56},
                                 TextAnchor::MiddleLeft, true);
     Picture(row, "People", la::People(), {0, 0}, {450, 70}, {44, 44});
-    item->playerCountText = Label(row, "PlayerCount", "", 30, WHITE, {0, 0}, {590, 70}, {220, 44});
+    // The count ("Waiting... (1/2)" at its longest) keeps clear of the button.
+    item->playerCountText = Label(row, "PlayerCount", "", 30, WHITE, {0, 0}, {585, 70}, {210, 44});
     Button* join = FaceButton(row, "JoinButton", "JOIN NOW", Ruvi::UI::SlotItem::JOIN_COLOR, WHITE, {1, 0.5f},
-                              {-150, 0}, {260, 110}, 38);
+                              {-145, -10}, {250, 110}, 38);
     item->joinButton = join;
-    Image* badge = Picture(row, "PicksDice", la::Pill(la::ORANGE), {0, 1}, {560, -44}, {200, 44});
-    Label(&badge->gameObject(), "Text", "PICKS DICE", 22, art::INK, {0.5f, 0.5f}, {0, 0}, {200, 44},
+    // Above the button, clear of the title.
+    Image* badge = Picture(row, "PicksDice", la::Pill(la::ORANGE), {1, 1}, {-145, -24}, {190, 32});
+    Label(&badge->gameObject(), "Text", "PICKS DICE", 22, art::INK, {0.5f, 0.5f}, {0, 0}, {190, 32},
           TextAnchor::MiddleCenter, true);
     badge->gameObject().SetActive(false);
     item->advancedDiceBadge = &badge->gameObject();

@@ -4,7 +4,7 @@
 // ({"port":N,"baseUrl":"..."}, with "certificatePem" under --tls) and one when standard input ends, which
 // stops it
 // ({"finished":bool,"steps":N,"of":M,"received":[...],"sent":[[SOCKET,FRAME]...],
-// "transcript":[...]}). Exit status 0 when
+// "transcript":[...],"http":[[METHOD,TARGET,BODY,STATUS]...]}). Exit status 0 when
 // every step ran, 3 when not, 2 for a bad command line or script.
 #include "scripted_game_server.h"
 
@@ -43,9 +43,16 @@ int main(int argc, char** argv) {
         std::cout << listening.dump() << std::endl;
         std::string line;
         while (std::getline(std::cin, line)) {}
-        std::cout << engine::Json{{"finished", server.Finished()}, {"steps", server.StepsDone()},
-                                  {"of", server.StepCount()},      {"received", server.Received()},
-                                  {"sent", server.Sent()},         {"transcript", server.Transcript()}}
+        engine::Json http = engine::Json::array();
+        for (const auto& r : server.HttpRequests())
+            http.push_back({r.method, r.target, r.body, r.status});
+        std::cout << engine::Json{{"finished", server.Finished()},
+                                  {"steps", server.StepsDone()},
+                                  {"of", server.StepCount()},
+                                  {"received", server.Received()},
+                                  {"sent", server.Sent()},
+                                  {"transcript", server.Transcript()},
+                                  {"http", http}}
                          .dump()
                   << std::endl;
         return server.Finished() ? 0 : 3;

@@ -19,6 +19,13 @@ struct User {
     std::string token, userId, socketId;
 };
 
+struct HttpEntry {
+    std::string method, path;
+    int status = 200;
+    std::string reply;
+    int times = -1; // answers left; -1 for every request
+};
+
 struct Step {
     enum class Kind { Await, Send, Snapshot, Drop, Restart } kind;
     std::vector<std::string> events; // await
@@ -80,6 +87,8 @@ struct ScriptedGameServer::Impl {
     std::vector<User> users;
     std::vector<std::pair<std::string, std::string>> replies; // event, frame
     std::vector<Step> steps;
+    std::vector<HttpEntry> http;
+    std::vector<HttpSeen> httpSeen;
 
     mutable std::mutex mutex;
     size_t next = 0;
@@ -234,6 +243,22 @@ struct ScriptedGameServer::Impl {
         Advance();
     }
 
+    WsHttpReply OnHttp(const WsHttpRequest& req) {
+        const std::string path = req.target.substr(0, req.target.find('?'));
+        std::lock_guard lock(mutex);
+        WsHttpReply reply{404, R"({"success":false,"message":"Not found"})", "application/json"};
+        for (HttpEntry& e : http) {
+            if (e.method != req.method || e.path != path || e.times == 0) continue;
+            if (e.times > 0) --e.times;
+            reply.status = e.status;
+            reply.body = e.reply;
+            break;
+        }
+        transcript.push_back("<- http " + req.method + " " + path + " " + std::to_string(reply.status));
+        httpSeen.push_back({req.method, req.target, req.body, reply.status});
+        return reply;
+    }
+
     std::vector<std::string> Greet(const WsUpgrade& up) {
         std::string token;
         for (const auto& [name, value] : up.headers)
@@ -260,6 +285,23 @@ struct ScriptedGameServer::Impl {
         if (users.empty()) throw std::invalid_argument("a script needs users");
         for (const Json& r : script.value("replies", Json::array()))
             replies.emplace_back(Need(r, "on", "a reply"), TextOf(r.at("send")));
+        for (const Json& h : script.value("http", Json::array())) {
+            HttpEntry e;
+            e.method = Need(h, "method", "an http entry");
+            e.path = Need(h, "path", "an http entry");
+            if (h.contains("status")) {
+                if (!h["status"].is_number_integer() || h["status"] < 100 || h["status"] > 599)
+                    throw std::invalid_argument("an http status is a whole number from 100 to 599");
+                e.status = h["status"];
+            }
+            e.reply = h.contains("reply") ? TextOf(h["reply"]) : "{}";
+            if (h.contains("times")) {
+                if (!h["times"].is_number_integer() || h["times"] < 1)
+                    throw std::invalid_argument("an http entry's \"times\" is a whole number above 0");
+                e.times = h["times"];
+            }
+            http.push_back(std::move(e));
+        }
         for (const Json& s : script.value("steps", Json::array())) {
             if (s.contains("await")) {
                 steps.push_back({Step::Kind::Await, Names(s["await"]), Need(s, "from", "an await"), {}, {}});
@@ -311,6 +353,7 @@ ScriptedGameServer::ScriptedGameServer(const Json& script, Options options)
     m->wire.SetGreeter([m](const WsUpgrade& up) { return m->Greet(up); });
     m->wire.SetConnectionListener(
         [m](int connection, const std::string& text) { m->OnFrame(connection, text); });
+    if (!m->http.empty()) m->wire.SetHttpResponder([m](const WsHttpRequest& req) { return m->OnHttp(req); });
     std::lock_guard lock(m->mutex);
     m->Advance(); // steps that need nobody, such as nothing at all
 }
@@ -347,6 +390,10 @@ std::vector<std::pair<std::string, std::string>> ScriptedGameServer::Sent() cons
 }
 std::vector<std::string> ScriptedGameServer::Received() const {
     return impl_->wire.Texts();
+}
+std::vector<ScriptedGameServer::HttpSeen> ScriptedGameServer::HttpRequests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->httpSeen;
 }
 
 } // namespace ruvi_test

@@ -4,13 +4,20 @@
 // connection with its "player-id". It is no referee: a move a client proposes ("update-pawns") is
 // echoed to everyone as "pawns-updated" and a reported capture ("update-killpawns") to the others
 // as "update-kill", and it keeps the positions it has sent so that it can send the whole match
-// again as a "game-rejoin".
+// again as a "game-rejoin". With an "http" table it is the backend too, on the same port (the app
+// finds the game server at the backend's address).
 //
 // The script is JSON:
 //   {"users":   [{"token":"tok-a","userId":"u-a","socketId":"a"}, ...],
 //    "replies": [{"on":"check-active-game","send":{"event":"no-active-game"}}, ...],
-//    "steps":   [ ... ]}
+//    "steps":   [ ... ],
+//    "http":    [{"method":"POST","path":"/api/v1/auth/sendOtp","status":200,"reply":{...},"times":1}, ...]}
 // A reply answers its event to the sender whenever it comes (the frame is then no step's).
+// An HTTP request takes the first "http" entry of its method and path (the query left out) that
+// has answers left: one with "times" N answers the next N such requests, one without answers every
+// request, so a later entry of the same path is the reply after a change. "status" defaults to
+// 200, "reply" (sent as JSON text, a string as it stands) to {}. A request no entry answers gets
+// 404 {"success":false,"message":"Not found"}.
 // Steps, each an object with one of:
 //   "await": EVENT or [EVENT, ...], "from": SOCKET   the next frame of one of these events from
 //                                                    that player (frames of others stay queued)
@@ -65,6 +72,12 @@ public:
     std::vector<std::pair<std::string, std::string>> Sent() const;
     // Every text frame received, in order.
     std::vector<std::string> Received() const;
+    struct HttpSeen {
+        std::string method, target, body;
+        int status = 0;
+    };
+    // Every HTTP request, in order, with the status it was answered with.
+    std::vector<HttpSeen> HttpRequests() const;
 
     struct Impl;
 

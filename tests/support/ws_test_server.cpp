@@ -67,6 +67,7 @@ struct WsTestServer::Impl {
     std::function<std::vector<std::string>(const std::string&)> responder;
     std::function<std::vector<std::string>(const WsUpgrade&)> greeter;
     std::function<void(int, const std::string&)> listener;
+    std::function<WsHttpReply(const WsHttpRequest&)> httpResponder;
     std::vector<WsReceived> received;
     std::vector<WsUpgrade> upgrades;
     std::vector<int> closes;
@@ -76,8 +77,13 @@ struct WsTestServer::Impl {
     // Server thread only.
     std::vector<std::shared_ptr<ConnBase>> connections;
     void Accept();
+    // A connection's next request; `kept` is the buffer of one that was answered over HTTP.
     template <class Stream>
-    void Serve(std::shared_ptr<Stream> ws);
+    void Serve(std::shared_ptr<Stream> ws, std::shared_ptr<beast::flat_buffer> kept = nullptr);
+    template <class Stream>
+    void AnswerHttp(std::shared_ptr<Stream> ws, std::shared_ptr<beast::flat_buffer> buffer,
+                    const http::request<http::string_body>& req,
+                    const std::function<WsHttpReply(const WsHttpRequest&)>& responder);
 
     // Runs `fn` on the server thread and waits for it.
     void Run(std::function<void()> fn) {
@@ -271,15 +277,47 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 } // namespace
 
+// A request that asks for no upgrade, answered by the responder; a kept-alive connection then
+// waits for its next request, which may still be an upgrade.
 template <class Stream>
-void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws) {
+void WsTestServer::Impl::AnswerHttp(std::shared_ptr<Stream> ws, std::shared_ptr<beast::flat_buffer> buffer,
+                                    const http::request<http::string_body>& req,
+                                    const std::function<WsHttpReply(const WsHttpRequest&)>& responder) {
+    WsHttpRequest in{std::string(req.method_string()), std::string(req.target()), req.body(), {}};
+    for (const auto& f : req)
+        in.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    const WsHttpReply reply = responder(in);
+    auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status),
+                                                                   req.version());
+    res->set(http::field::content_type, reply.contentType);
+    res->keep_alive(req.keep_alive());
+    res->body() = reply.body;
+    res->prepare_payload();
+    http::async_write(ws->next_layer(), *res, [self = this, ws, buffer, res](beast::error_code ec, size_t) {
+        if (ec) return;
+        if (res->keep_alive()) return self->Serve(ws, buffer);
+        beast::error_code ignored;
+        beast::get_lowest_layer(*ws).socket().shutdown(tcp::socket::shutdown_send, ignored);
+    });
+}
+
+template <class Stream>
+void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws, std::shared_ptr<beast::flat_buffer> kept) {
     auto req = std::make_shared<http::request<http::string_body>>();
-    auto buffer = std::make_shared<beast::flat_buffer>();
+    auto buffer = kept ? kept : std::make_shared<beast::flat_buffer>();
     Impl* self = this;
     auto upgrade = [self, ws, req, buffer] {
         http::async_read(
             ws->next_layer(), *buffer, *req, [self, ws, req, buffer](beast::error_code ec, size_t) {
                 if (ec) return;
+                if (!websocket::is_upgrade(*req)) {
+                    std::function<WsHttpReply(const WsHttpRequest&)> responder;
+                    {
+                        std::lock_guard lock(self->mutex);
+                        responder = self->httpResponder;
+                    }
+                    if (responder) return self->AnswerHttp(ws, buffer, *req, responder);
+                }
                 // Recorded before the answer goes out, so a client that sees itself open finds
                 // the server already counting it and taking actions for it.
                 WsUpgrade up;
@@ -311,6 +349,7 @@ void WsTestServer::Impl::Serve(std::shared_ptr<Stream> ws) {
             });
     };
     if constexpr (std::is_same_v<Stream, TlsWs>) {
+        if (kept) return upgrade(); // the handshake was made before the first request
         ws->next_layer().async_handshake(ssl::stream_base::server, [upgrade](beast::error_code ec) {
             if (!ec) upgrade();
         });
@@ -401,6 +440,11 @@ void WsTestServer::SetResponder(std::function<std::vector<std::string>(const std
 void WsTestServer::SetGreeter(std::function<std::vector<std::string>(const WsUpgrade&)> greeter) {
     std::lock_guard lock(impl_->mutex);
     impl_->greeter = std::move(greeter);
+}
+
+void WsTestServer::SetHttpResponder(std::function<WsHttpReply(const WsHttpRequest&)> responder) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->httpResponder = std::move(responder);
 }
 
 void WsTestServer::SetConnectionListener(std::function<void(int, const std::string&)> listener) {

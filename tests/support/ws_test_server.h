@@ -1,6 +1,8 @@
 // A real WebSocket server on 127.0.0.1 that plays the game server in network tests: it accepts
 // upgrades (plain or TLS), records every frame and close it receives, sends scripted frames
-// (whole, fragmented or binary), drops or closes connections, and can stop answering.
+// (whole, fragmented or binary), drops or closes connections, and can stop answering. With an
+// HTTP responder it also answers the requests that are not upgrades, on the same port, as one
+// listener serves the backend and the game server in a deployment.
 #pragma once
 
 #include "test_certificate.h"
@@ -24,6 +26,20 @@ struct WsUpgrade {
     std::string target; // path and query of the upgrade request
     std::vector<std::pair<std::string, std::string>> headers;
     bool Has(const std::string& name) const;
+};
+
+// A request on the port that asks for no upgrade.
+struct WsHttpRequest {
+    std::string method; // "GET", "POST", ...
+    std::string target; // path and query
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct WsHttpReply {
+    int status = 404;
+    std::string body;
+    std::string contentType = "application/json";
 };
 
 class WsTestServer {
@@ -57,6 +73,9 @@ public:
     // In place of the greeting: the frames for a connection, chosen from its upgrade request
     // (called on the server thread).
     void SetGreeter(std::function<std::vector<std::string>(const WsUpgrade&)> greeter);
+    // Answers the requests that are not upgrades (called on the server thread; connections are
+    // kept alive as the client asks). Without one such a request is refused as a failed upgrade.
+    void SetHttpResponder(std::function<WsHttpReply(const WsHttpRequest&)> responder);
     // Called on the server thread for each text frame, with the connection it came on.
     void SetConnectionListener(std::function<void(int connection, const std::string& text)> listener);
     // Actions on one connection (1-based, as in the records); from any thread, the server's own
