@@ -43,7 +43,10 @@ std::vector<float> MatchResult::Prizes() const {
 Payout MatchResult::PayoutAt(size_t place, float entryFee) const {
     Payout p;
     p.wonAmount = match_rules::Prize(static_cast<int>(place), distributedPrize_);
-    p.won = p.wonAmount > 0;
+    // A table that pays nobody (a free one) still has a winner: first place is told it won.
+    const bool paysNobody =
+        std::all_of(distributedPrize_.begin(), distributedPrize_.end(), [](float v) { return v <= 0; });
+    p.won = p.wonAmount > 0 || (place == 0 && paysNobody);
     p.shownAmount = p.won ? p.wonAmount : entryFee;
     return p;
 }

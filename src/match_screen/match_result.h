@@ -14,7 +14,8 @@
 class GameManager;
 
 // What the local player sees at a place: the prize, whether it counts as a win, and the amount
-// shown beside the caption (a place that pays nothing shows the entry fee that was lost).
+// shown beside the caption (a place that pays nothing shows the entry fee that was lost; first
+// place at a table that pays nobody is still a win).
 struct Payout {
     float wonAmount = 0;
     bool won = false;

@@ -8,6 +8,7 @@
 
 #include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
+#include "match_screen/match_result.h"
 #include "match_screen/ui_manager.h"
 
 #include <algorithm>
@@ -114,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(Seats, Ranking,
                                                     "10"}),
                          CaseName{});
 
+TEST(MatchPayout, FirstPlaceAtATableThatPaysNobodyIsStillAWin) {
+    const std::vector<match_rules::Ranked> ranking{{2, 40}, {0, 20}};
+    const MatchResult free(ranking, {0, 0, 0, 0});
+    EXPECT_TRUE(free.PayoutAt(0, 0).won);
+    EXPECT_FALSE(free.PayoutAt(1, 0).won);
+    // A paid table: only the places that pay are wins, and a loss shows the fee.
+    const MatchResult paid(ranking, {10, 0, 0, 0});
+    EXPECT_TRUE(paid.PayoutAt(0, 5).won);
+    const Payout lost = paid.PayoutAt(1, 5);
+    EXPECT_FALSE(lost.won);
+    EXPECT_EQ(lost.shownAmount, 5);
+}
+
 struct OutcomeCase {
     const char* name;
     bool online;
@@ -153,8 +167,12 @@ TEST_P(Outcome, TheCardSaysWhoWonAndOffersOnlyWhatThereIs) {
     // From the card's first frame, EXIT stands beside COLLECT, or alone in the middle.
     EXPECT_EQ(Find("Canvas/GameOverPanel/Card/ExitButton")->rectTransform()->anchoredPosition.x,
               c.collect ? 200.0f : 0.0f);
-    const bool lostOnline = c.online && !c.collect;
+    // The first of a match that pays nobody has won nothing to collect, but has not lost.
+    const bool lostOnline = c.online && !c.collect && !c.crown;
     EXPECT_EQ(ui().banner->sprite == ui().loseBanner, lostOnline);
+    if (c.online && c.crown) {
+        EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Result"), "You Won ");
+    }
 
     // One countdown line, the one that fits, and no amount shown twice.
     eng->Step(1.0);
