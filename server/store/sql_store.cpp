@@ -86,6 +86,14 @@ INSERT INTO slots (id, game_mode, players, entry_fee, prizes, duration) VALUES
     ON CONFLICT (id) DO NOTHING;
 )";
 
+// A free table, so that a new player (who has no money yet) can play a real match at once: the
+// home screen's game tile lists the timer tables, and one pawn for two minutes keeps it short.
+constexpr std::string_view FREE_TIMER_TABLE = R"(
+INSERT INTO slots (id, game_mode, players, entry_fee, prizes, duration) VALUES
+    ('timer-onetoken-2-0', 'timer,onetoken', 2, 0, '0', 120)
+    ON CONFLICT (id) DO NOTHING;
+)";
+
 std::vector<Minor> ParsePrizes(const std::string& text) {
     std::vector<Minor> out;
     size_t at = 0;
@@ -113,7 +121,11 @@ std::optional<User> OneUser(const std::vector<Row>& rows) {
 } // namespace
 
 std::vector<Migration> CoreMigrations() {
-    return {{1, USERS_AND_LEDGER}, {2, SLOTS}, {3, MATCH_JOURNAL}, {4, FOUR_SEAT_ONE_PAWN}};
+    return {{1, USERS_AND_LEDGER},
+            {2, SLOTS},
+            {3, MATCH_JOURNAL},
+            {4, FOUR_SEAT_ONE_PAWN},
+            {5, FREE_TIMER_TABLE}};
 }
 
 std::string HashToken(const std::string& token) {

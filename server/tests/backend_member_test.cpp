@@ -164,10 +164,10 @@ TEST_F(BackendMemberTest, TheSlotsOfAGameTypeComeFromTheStoreWithThePlayersQueue
         return out;
     };
     using Ids = std::vector<std::string>;
-    EXPECT_EQ(ids("LudoTimer"), Ids{"timer-2-20"});
+    EXPECT_EQ(ids("LudoTimer"), (Ids{"timer-2-20", "timer-onetoken-2-0"}));
     EXPECT_EQ(ids("LudoClassic"), (Ids{"classic-2-10", "classic-2-50", "classic-4-10", "free-2-0"}));
     EXPECT_EQ(ids("Ludo4Players"), Ids{"classic-4-10"});
-    EXPECT_EQ(ids("OneToken"), (Ids{"onetoken-2-5", "onetoken-4-5"}));
+    EXPECT_EQ(ids("OneToken"), (Ids{"onetoken-2-5", "onetoken-4-5", "timer-onetoken-2-0"}));
     EXPECT_EQ(ids("LudoTurbo"), Ids{"mania-2-10"});
     const Json none = slots("LudoTournament");
     EXPECT_EQ(none["slotes"], Json::array());

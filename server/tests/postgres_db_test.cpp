@@ -152,7 +152,7 @@ TEST_F(PostgresDriver, StoresThatStartTogetherOnAnEmptyDatabaseMigrateItOnce) {
         for (const Row& r : steps)
             EXPECT_EQ(r.Int(1), 1) << "step " << r.Int(0);
     });
-    EXPECT_EQ(store.Slots().size(), 8u); // seeded once, not once per store
+    EXPECT_EQ(store.Slots().size(), 9u); // seeded once, not once per store
 }
 
 TEST_F(PostgresDriver, RefusesAPasswordInTheUrlAndSaysWhichServerItCannotReach) {

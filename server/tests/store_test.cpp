@@ -57,7 +57,7 @@ TEST(SqliteStore, KeepsTokensOnlyAsHashesAndFindsTheUserByToken) {
     SqliteStore again(path);
     EXPECT_EQ(again.SchemaVersion(), AllMigrations().back().version);
     EXPECT_EQ(again.Balance(id), 2500);
-    EXPECT_EQ(again.Slots().size(), 8u);
+    EXPECT_EQ(again.Slots().size(), 9u);
     std::filesystem::remove_all(dir);
 }
 

@@ -163,7 +163,7 @@ TEST_F(BackendServerTest, APlayerSignsInByOtpAndReadsTheProfileAndTheSlots) {
     EXPECT_EQ(Map<LoginResponse>(screen->replies.back()).token, login.token);
 
     const auto slots = Map<SlotListResponse>(Post(APIDefinitions::GET_SLOTS, R"({"gameMode":"LudoTimer"})"));
-    ASSERT_EQ(slots.slotes.size(), 1u);
+    ASSERT_EQ(slots.slotes.size(), 2u); // and the free one-pawn table
     EXPECT_EQ(slots.slotes[0]._id, "timer-2-20");
     EXPECT_EQ(slots.slotes[0].entryFee, 20.0f);
     EXPECT_EQ(slots.slotes[0].poolPrice, 36.0f);
