@@ -353,11 +353,11 @@ void BuildEndPanels(Parts& p) {
         if (std::string(name) == "FourPlayerPanel") ui->fourPlayerPanel = rows;
         if (std::string(name) == "ContestantsPlayerHolder") ui->contestantsPlayerHolder = rows;
     }
-    ui->diceProofText = Label(card, "DiceProof", "", 28, art::MUTED, {0, -285}, {800, 40});
+    ui->diceProofText = Label(card, "DiceProof", "", 28, art::MUTED, {0, -312}, {800, 36});
     ui->diceProofText->gameObject().SetActive(false);
     // One countdown line shows: the collect line with a prize, the continue line without.
-    ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -335}, {800, 40}));
-    ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -335}, {800, 40}));
+    ui->gameOverTimerTxt.emplace_back(Label(card, "CollectTimer", "", 28, art::MUTED, {0, -350}, {800, 36}));
+    ui->gameOverTimerTxt.emplace_back(Label(card, "ContinueTimer", "", 28, art::MUTED, {0, -350}, {800, 36}));
     Button* collect = MakeButton(card, "CollectRewardButton", "COLLECT", art::GOLD, art::INK);
     collect->gameObject().rectTransform()->SetAnchor({0.5f, 0.5f}, {-200, -430}, {340, 120});
     collect->interactable = false;
