@@ -236,6 +236,10 @@ int main(int argc, char** argv) {
             std::cerr << "[Server] directory on Redis at " << redis->host << ":" << redis->port
                       << " as process " << directory->Process() << std::endl;
         }
+        // Caught from before the listener is announced: a stop asked for as soon as the log says
+        // where it listens still journals the matches and closes every connection.
+        boost::asio::io_context signals;
+        boost::asio::signal_set set(signals, SIGINT, SIGTERM);
         server::net::GameServer gameServer(store, options);
         game = &gameServer;
         const uint16_t port = gameServer.Start();
@@ -245,8 +249,6 @@ int main(int argc, char** argv) {
                 << std::endl;
         context.SetListenerUrl(std::string(options.tlsCertFile.empty() ? "http://" : "https://") +
                                options.host + ":" + std::to_string(port));
-        boost::asio::io_context signals;
-        boost::asio::signal_set set(signals, SIGINT, SIGTERM);
         set.async_wait([](const boost::system::error_code&, int sig) {
             std::cerr << "[Server] " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ": shutting down"
                       << std::endl;
