@@ -428,7 +428,7 @@ private:
         server_->RunLobby([s = socketId, this, self = this->shared_from_this()](game::Outbox& out) {
             server_->matchmaker.Watch(s, out);
         });
-        lastRefill_ = std::chrono::steady_clock::now();
+        lastRefillMs_ = server_->Now();
         tokens_ = server_->options.burstFrames;
         Read();
     }
@@ -443,11 +443,12 @@ private:
         });
     }
 
-    // The per-connection rate limit: a token bucket.
+    // The per-connection rate limit: a token bucket on the server's clock (a clock set back
+    // refills nothing).
     bool Admit() {
-        const auto now = std::chrono::steady_clock::now();
-        const double dt = std::chrono::duration<double>(now - lastRefill_).count();
-        lastRefill_ = now;
+        const int64_t now = server_->Now();
+        const double dt = static_cast<double>(std::max<int64_t>(0, now - lastRefillMs_)) / 1000.0;
+        lastRefillMs_ = std::max(lastRefillMs_, now);
         tokens_ = std::min(server_->options.burstFrames, tokens_ + dt * server_->options.framesPerSecond);
         if (tokens_ >= 1) {
             tokens_ -= 1;
@@ -503,7 +504,7 @@ private:
     bool closed_ = false;
     double tokens_ = 0;
     int dropped_ = 0;
-    std::chrono::steady_clock::time_point lastRefill_;
+    int64_t lastRefillMs_ = 0;
 };
 
 void GameServer::Impl::Deliver(game::Outbox& out) {

@@ -50,6 +50,10 @@ public:
         game = std::make_unique<server::net::GameServer>(store, o);
         port = game->Start();
     }
+    // The server logs while it stops: it goes before the lines it writes to.
+    ~RealBackend() { game.reset(); }
+    RealBackend(const RealBackend&) = delete;
+    RealBackend& operator=(const RealBackend&) = delete;
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
     // The last code the development SMS sender wrote for `phone`.
     std::string Code(const std::string& phone) {
