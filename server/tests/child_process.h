@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace server::testing {
@@ -18,12 +19,15 @@ struct Child {
     int out = -1; // standard output and standard error together
 };
 
-// `args[0]` is a path, or a program name looked up on PATH.
-inline Child Spawn(const std::vector<std::string>& args) {
+// `args[0]` is a path, or a program name looked up on PATH; `env` is set in the child only.
+inline Child Spawn(const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         // A test that dies leaves no server behind.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(fds[1], 1);

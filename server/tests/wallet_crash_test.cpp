@@ -1,6 +1,7 @@
 // A ruvi-server process killed (SIGKILL) in the middle of a run of deposit approvals, on each
 // database: after it, every approval it reported is kept, none is applied twice, the ledger
 // adds up, and running the same approvals again credits only those it had not reached.
+#include "child_process.h"
 #include "store_databases.h"
 #include "wallet_ledger_check.h"
 
@@ -21,33 +22,8 @@ namespace {
 
 using namespace server::store;
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1; // standard output and standard error together
-};
-
-Child Spawn(const std::vector<std::string>& args,
-            const std::vector<std::pair<std::string, std::string>>& env) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        ::dup2(fds[1], 1);
-        ::dup2(fds[1], 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    return {pid, fds[0]};
-}
+using server::testing::Child;
+using server::testing::Spawn;
 
 // The whole lines the child has written, read until `enough` says stop or the output ends.
 std::vector<std::string> ReadLines(int fd,
