@@ -218,6 +218,11 @@ int main(int argc, char** argv) {
           "2 start-bot-game,{\"userId\":\"$me\",\"slotId\":\"timer-2-20\"}\n"
           "2 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"timer-2-20\",\"result\":\"lose\"}\n"
           "2 bot-game-end,{\"userId\":\"$me\",\"slotId\":\"timer-2-20\",\"result\":\"win\"}\n");
+    // Once a crash: a restart after a counted Mania number lost the queue from the journal.
+    Write(root / "server_dispatch", "mania_restart",
+          join(0, "mania-2-10", 2) + join(1, "mania-2-10", 2) +
+              "1 confirm-match,{}\n0 confirm-match,{}\n0 roll-dice-forced,diceNumber:5\nz\n" +
+              "0 rejoin-game,{\"userId\":\"$me\"}\n1 rejoin-game,{\"userId\":\"$me\"}\n" + rounds(2, 3));
     Write(root / "server_dispatch", "timer_match",
           join(0, "timer-2-20", 2) + join(2, "timer-2-20", 2) + "0 confirm-match,{}\n2 confirm-match,{}\n" +
               rounds(2, 4) + "t 120000\nt 120000\nt 120000\nt 120000\nt 120000\n");

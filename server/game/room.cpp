@@ -447,10 +447,18 @@ std::string Room::Journal() const {
     j["killedScore"] = state_.killedScore;
     j["lives"] = state_.lives;
     j["exited"] = state_.exited;
-    Json mania = Json::array();
-    for (const auto& q : state_.maniaQueue)
+    // The whole queue: the numbers counted so far are what keeps the move budget honest.
+    Json mania = Json::array(), queues = Json::array();
+    for (const auto& q : state_.maniaQueue) {
         mania.push_back(q.movesRemaining);
+        queues.push_back({{"numbers", q.numbers},
+                          {"next", q.next},
+                          {"movesRemaining", q.movesRemaining},
+                          {"nextIsBonus", q.nextIsBonus},
+                          {"used", q.used}});
+    }
     j["maniaMoves"] = mania;
+    j["maniaQueues"] = queues;
     j["maniaDone"] = maniaDone_;
     j["tally"] = {state_.tally.turns, state_.tally.moves, state_.tally.captures};
     j["startedAt"] = startedAtMs_;
@@ -497,9 +505,22 @@ std::unique_ptr<Room> Room::Restore(const std::string& journal, store::Store& st
         st.killedScore = j.at("killedScore").get<decltype(st.killedScore)>();
         st.lives = j.at("lives").get<decltype(st.lives)>();
         st.exited = j.at("exited").get<decltype(st.exited)>();
-        const auto mania = j.at("maniaMoves").get<std::vector<int>>();
-        for (size_t i = 0; i < mania.size() && i < st.maniaQueue.size(); ++i)
-            st.maniaQueue[i].movesRemaining = mania[i];
+        if (const auto queues = j.find("maniaQueues"); queues != j.end()) {
+            for (size_t i = 0; i < queues->size() && i < st.maniaQueue.size(); ++i) {
+                const Json& q = queues->at(i);
+                rules::ManiaQueue& to = st.maniaQueue[i];
+                to.numbers = q.at("numbers").get<std::vector<int>>();
+                to.next = q.at("next").get<int>();
+                to.movesRemaining = q.at("movesRemaining").get<int>();
+                to.nextIsBonus = q.at("nextIsBonus").get<bool>();
+                to.used = q.at("used").get<std::vector<int>>();
+            }
+        } else {
+            // Journals written before the queues were: only the budget left.
+            const auto mania = j.at("maniaMoves").get<std::vector<int>>();
+            for (size_t i = 0; i < mania.size() && i < st.maniaQueue.size(); ++i)
+                st.maniaQueue[i].movesRemaining = mania[i];
+        }
         room->maniaDone_ = j.at("maniaDone").get<std::vector<bool>>();
         room->maniaDone_.resize(room->members_.size(), false);
         const auto tally = j.at("tally").get<std::array<int, 3>>();

@@ -299,6 +299,11 @@ TEST_F(RoomTest, ManiaCountsTheChosenNumbersAndEndsByScoreWhenEveryoneIsDone) {
         ASSERT_EQ(Of(Send(room, who, "roll-dice-forced,diceNumber:3"), "dice-roll").size(), 2u) << move;
         Send(room, who, "skip-turn");
     }
+    // A restart in the middle keeps the numbers counted so far, and with them the budget.
+    auto resumed = Room::Restore(room.Journal(), store, dice, now);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->State().maniaQueue[0].used, room.State().maniaQueue[0].used);
+    EXPECT_EQ(resumed->State().maniaQueue[2].movesRemaining, room.State().maniaQueue[2].movesRemaining);
     // Every counted move is used: a further number is refused.
     const auto sent = Send(room, "sa", "roll-dice-forced,diceNumber:3");
     EXPECT_EQ(Of(sent, "error", "sa").size(), 1u);
