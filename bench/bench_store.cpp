@@ -122,6 +122,7 @@ int Bench(const std::string& name, SqlStore& store, const Options& o) {
         users.push_back(store.AddUser("client" + std::to_string(c), 1'000'000'000, false));
     const NewUser shared = store.AddUser("shared", 1'000'000'000, false);
     const std::string run = server::store::RandomHex(4);
+    const size_t seededSlots = store.Slots().size(); // a read that lists fewer is a failure
     struct Case {
         const char* what;
         Request request;
@@ -132,7 +133,7 @@ int Bench(const std::string& name, SqlStore& store, const Options& o) {
              const auto u = store.UserByToken(users[c].token);
              return u && store.BalancesOf(u->id).has_value();
          }},
-        {"slot list", [&](int, int64_t) { return store.Slots().size() == 7; }},
+        {"slot list", [&](int, int64_t) { return store.Slots().size() == seededSlots; }},
         {"fee, own balance",
          [&](int c, int64_t n) {
              return store.Apply({run + "-own-" + std::to_string(c) + "-" + std::to_string(n),
