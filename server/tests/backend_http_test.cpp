@@ -6,7 +6,14 @@
 #include "test_certificate.h"
 #include "ws_client.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 
@@ -23,6 +30,8 @@ using server::testing::Http;
 using server::testing::HttpCall;
 using server::testing::HttpClient;
 using server::testing::HttpReply;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
 
 // A 1 by 1 PNG, byte for byte.
 std::string TinyPng() {
