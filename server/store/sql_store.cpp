@@ -94,6 +94,13 @@ INSERT INTO slots (id, game_mode, players, entry_fee, prizes, duration) VALUES
     ON CONFLICT (id) DO NOTHING;
 )";
 
+// The house's and the world's accounts keep no running balance: every fee, prize and deposit
+// would write the same row, and on PostgreSQL concurrent transactions writing one row conflict
+// and run again. Their balance is the sum of their postings; the column says 0.
+constexpr std::string_view NO_HOUSE_BALANCES = R"(
+UPDATE accounts SET balance = 0 WHERE user_id IS NULL;
+)";
+
 std::vector<Minor> ParsePrizes(const std::string& text) {
     std::vector<Minor> out;
     size_t at = 0;
@@ -121,11 +128,9 @@ std::optional<User> OneUser(const std::vector<Row>& rows) {
 } // namespace
 
 std::vector<Migration> CoreMigrations() {
-    return {{1, USERS_AND_LEDGER},
-            {2, SLOTS},
-            {3, MATCH_JOURNAL},
-            {4, FOUR_SEAT_ONE_PAWN},
-            {5, FREE_TIMER_TABLE}};
+    return {{1, USERS_AND_LEDGER}, {2, SLOTS},
+            {3, MATCH_JOURNAL},    {4, FOUR_SEAT_ONE_PAWN},
+            {5, FREE_TIMER_TABLE}, {6, NO_HOUSE_BALANCES}};
 }
 
 std::string HashToken(const std::string& token) {
@@ -252,25 +257,29 @@ MoveResult SqlStore::Post(Tx& tx, const LedgerMove& move, int64_t now) {
     if (sum != 0 || move.key.empty()) return MoveResult::Unbalanced;
     if (!tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {move.key}).empty())
         return MoveResult::AlreadyApplied;
+    std::vector<std::string> toOpen; // the house's and the world's accounts open on first use
     for (const auto& [account, amount] : byAccount) {
-        const auto rows = tx.Query("SELECT balance FROM accounts WHERE id = $1", {account});
-        if (rows.empty()) {
-            if (IsUserAccount(account)) return MoveResult::UnknownAccount;
-            continue; // the house's and the world's accounts open on first use
+        if (!IsUserAccount(account)) {
+            if (tx.Query("SELECT 1 FROM accounts WHERE id = $1", {account}).empty())
+                toOpen.push_back(account);
+            continue;
         }
-        if (IsUserAccount(account) && rows[0].Int(0) + amount < 0) return MoveResult::InsufficientBalance;
+        const auto rows = tx.Query("SELECT balance FROM accounts WHERE id = $1", {account});
+        if (rows.empty()) return MoveResult::UnknownAccount;
+        if (rows[0].Int(0) + amount < 0) return MoveResult::InsufficientBalance;
     }
     tx.Exec("INSERT INTO ledger_moves (key, kind, memo, at) VALUES ($1, $2, $3, $4)",
             {move.key, move.kind, move.memo, now});
+    for (const std::string& account : toOpen)
+        tx.Exec(
+            "INSERT INTO accounts (id, user_id, balance) VALUES ($1, NULL, 0) ON CONFLICT (id) DO NOTHING",
+            {account});
     for (const auto& [account, amount] : byAccount) {
         if (amount == 0) continue;
-        if (!IsUserAccount(account))
-            tx.Exec("INSERT INTO accounts (id, user_id, balance) VALUES ($1, NULL, 0) ON CONFLICT (id) DO "
-                    "NOTHING",
-                    {account});
         tx.Exec("INSERT INTO ledger_postings (move_key, account_id, amount) VALUES ($1, $2, $3)",
                 {move.key, account, amount});
-        tx.Exec("UPDATE accounts SET balance = balance + $1 WHERE id = $2", {amount, account});
+        if (IsUserAccount(account))
+            tx.Exec("UPDATE accounts SET balance = balance + $1 WHERE id = $2", {amount, account});
     }
     return MoveResult::Applied;
 }

@@ -6,6 +6,8 @@
 #include "store/schema.h"
 #include "store/sqlite_store.h"
 
+#include "wallet_ledger_check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,11 +134,10 @@ TEST_P(StoreOnEveryDatabase, LedgerMovesBalanceAndNeverOverdrawAUser) {
     EXPECT_EQ(store->BalancesOf(u.user.id)->winnings, 300);
     EXPECT_TRUE(store->Posted("m4"));
     EXPECT_FALSE(store->Posted("m2"));
-    // Every posting of every move adds up to nothing.
-    store->Database().Transact([](Tx& tx) {
-        EXPECT_EQ(tx.Query("SELECT COALESCE(SUM(amount), 0) FROM ledger_postings").at(0).Int(0), 0);
-        EXPECT_EQ(tx.Query("SELECT COALESCE(SUM(balance), 0) FROM accounts").at(0).Int(0), 0);
-    });
+    // Every posting of every move adds up to nothing, and each player's balance is its postings.
+    const LedgerCheck ledger = CheckLedger(store->Database());
+    EXPECT_EQ(ledger.sum, 0);
+    EXPECT_EQ(ledger.accountsOff, 0);
 }
 
 TEST_P(StoreOnEveryDatabase, JournalKeepsTheLastStateOfEachRoom) {
@@ -255,13 +256,13 @@ TEST_P(StoreOnEveryDatabase, ManyClientsPayingFeesAtOnceNeverOverdrawAndPayEachF
     EXPECT_GT(refused.load(), 0);
     EXPECT_EQ(store->Balance(u.user.id), 0);
     store->Database().Transact([&](Tx& tx) {
-        EXPECT_EQ(
-            tx.Query("SELECT balance FROM accounts WHERE id = $1", {std::string(HOUSE_FEES)}).at(0).Int(0),
-            BALANCE);
+        EXPECT_EQ(PostedTo(tx, HOUSE_FEES), BALANCE);
         EXPECT_EQ(tx.Query("SELECT COUNT(*) FROM ledger_moves WHERE kind = 'game-fee'").at(0).Int(0),
                   BALANCE / FEE);
-        EXPECT_EQ(tx.Query("SELECT COALESCE(SUM(balance), 0) FROM accounts").at(0).Int(0), 0);
     });
+    const LedgerCheck ledger = CheckLedger(store->Database());
+    EXPECT_EQ(ledger.sum, 0);
+    EXPECT_EQ(ledger.accountsOff, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreOnEveryDatabase, testing::ValuesIn(StoreDatabases()),

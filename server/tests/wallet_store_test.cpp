@@ -165,15 +165,12 @@ TEST_P(WalletStore, AWithdrawalIsHeldFromTheWinningsAndPaidOrGivenBackOnce) {
     EXPECT_EQ(wallet.MarkWithdrawalPaid(upi.id), WalletResult::AlreadyDecided);
     EXPECT_EQ(Of(user).winnings, 20000);
 
-    const auto held = store->Database().With([](Tx& tx) {
-        return tx.Query(
-            "SELECT id, balance FROM accounts WHERE id IN ($1, $2, $3) ORDER BY id",
-            {std::string(HELD_WITHDRAWALS), std::string(WORLD_WITHDRAWALS), std::string(HOUSE_FEES)});
+    store->Database().With([](Tx& tx) {
+        EXPECT_EQ(PostedTo(tx, HELD_WITHDRAWALS), 0);      // nothing left waiting
+        EXPECT_EQ(PostedTo(tx, HOUSE_FEES), 1200);         // the house: the fee
+        EXPECT_EQ(PostedTo(tx, WORLD_WITHDRAWALS), 58800); // paid out: the rest
+        return 0;
     });
-    ASSERT_EQ(held.size(), 3u);
-    EXPECT_EQ(held[0].Int(1), 0);     // held: nothing left waiting
-    EXPECT_EQ(held[1].Int(1), 1200);  // the house: the fee
-    EXPECT_EQ(held[2].Int(1), 58800); // paid out: the rest
     EXPECT_EQ(wallet.WithdrawalsOf(user).size(), 2u);
     ExpectLedgerAddsUp();
 }
