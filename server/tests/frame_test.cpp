@@ -10,7 +10,7 @@ using server::protocol::Json;
 using server::protocol::ParseClientFrame;
 using server::protocol::ServerFrame;
 
-struct Case {
+struct FrameCase {
     const char* name;
     const char* text;
     const char* event;
@@ -18,10 +18,10 @@ struct Case {
     const char* payload; // JSON of what the server reads
 };
 
-class ClientFrames : public ::testing::TestWithParam<Case> {};
+class ClientFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(ClientFrames, ReadAsTheClientWroteThem) {
-    const Case& c = GetParam();
+    const FrameCase& c = GetParam();
     const auto f = ParseClientFrame(c.text);
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->event, c.event);
@@ -33,29 +33,30 @@ using F = ClientFrame::Form;
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, ClientFrames,
     ::testing::Values(
-        Case{"RoomJoin", "join-game,roomId:42", "join-game", F::Pairs, R"({"roomId":"42"})"},
-        Case{"MatchmakingJoin",
-             R"(join-game,{"slotId":"classic-2-10","playerNumber":2,"gameMode":"Classic","userId":"u1"})",
-             "join-game", F::Object,
-             R"({"slotId":"classic-2-10","playerNumber":2,"gameMode":"Classic","userId":"u1"})"},
-        Case{
+        FrameCase{"RoomJoin", "join-game,roomId:42", "join-game", F::Pairs, R"({"roomId":"42"})"},
+        FrameCase{
+            "MatchmakingJoin",
+            R"(join-game,{"slotId":"classic-2-10","playerNumber":2,"gameMode":"Classic","userId":"u1"})",
+            "join-game", F::Object,
+            R"({"slotId":"classic-2-10","playerNumber":2,"gameMode":"Classic","userId":"u1"})"},
+        FrameCase{
             "UpdatePawns",
             "update-pawns,roomId:42,playerId:s1,pawnIndex:2,newPosition:9,killingValue:0,diceNum:5,"
             "reachedHome:0",
             "update-pawns", F::Pairs,
             R"({"roomId":"42","playerId":"s1","pawnIndex":"2","newPosition":"9","killingValue":"0","diceNum":"5","reachedHome":"0"})"},
-        Case{"ConfirmMatch", "confirm-match,{}", "confirm-match", F::Object, "{}"},
-        Case{"LeaveGame", "leave-game,userId:u1", "leave-game", F::Pairs, R"({"userId":"u1"})"},
-        Case{"CancelWithoutId", "cancel-matchmaking,userId:", "cancel-matchmaking", F::Pairs,
-             R"({"userId":""})"},
-        Case{"RollDice", "roll-dice", "roll-dice", F::Bare, "{}"},
-        Case{"RollDiceTrailingComma", "roll-dice,", "roll-dice", F::Bare, "{}"},
-        Case{"RollDiceForced", "roll-dice-forced,diceNumber:5", "roll-dice-forced", F::Pairs,
-             R"({"diceNumber":"5"})"},
-        Case{"SkipTurnJson", R"(skip-turn,{"roomId":"42","userId":"s1"})", "skip-turn", F::Object,
-             R"({"roomId":"42","userId":"s1"})"},
-        Case{"SkipTurnEmpty", "skip-turn,{}", "skip-turn", F::Object, "{}"},
-        Case{
+        FrameCase{"ConfirmMatch", "confirm-match,{}", "confirm-match", F::Object, "{}"},
+        FrameCase{"LeaveGame", "leave-game,userId:u1", "leave-game", F::Pairs, R"({"userId":"u1"})"},
+        FrameCase{"CancelWithoutId", "cancel-matchmaking,userId:", "cancel-matchmaking", F::Pairs,
+                  R"({"userId":""})"},
+        FrameCase{"RollDice", "roll-dice", "roll-dice", F::Bare, "{}"},
+        FrameCase{"RollDiceTrailingComma", "roll-dice,", "roll-dice", F::Bare, "{}"},
+        FrameCase{"RollDiceForced", "roll-dice-forced,diceNumber:5", "roll-dice-forced", F::Pairs,
+                  R"({"diceNumber":"5"})"},
+        FrameCase{"SkipTurnJson", R"(skip-turn,{"roomId":"42","userId":"s1"})", "skip-turn", F::Object,
+                  R"({"roomId":"42","userId":"s1"})"},
+        FrameCase{"SkipTurnEmpty", "skip-turn,{}", "skip-turn", F::Object, "{}"},
+        FrameCase{
             "KillPawns",
             R"(update-killpawns,{"roomId":"42","playerId":"s2","pawnIndex":1,"newPosition":1,"killingValue":0})",
             "update-killpawns", F::Object,

@@ -85,7 +85,7 @@ private:
     std::vector<std::string> lines;
 };
 
-struct Screen : Component {
+struct ProfileScreen : Component {
     std::vector<std::string> replies, errors;
     size_t Calls() const { return replies.size() + errors.size(); }
     void Post(const std::string& endpoint, const std::string& body) {
@@ -106,7 +106,7 @@ protected:
         s.backendUrl = backend->Url();
         Settings::Install(s);
         eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
-        screen = eng->CreateObject("Screen")->AddComponent<Screen>();
+        screen = eng->CreateObject("Screen")->AddComponent<ProfileScreen>();
     }
     void TearDown() override {
         Settings::Install(previous);
@@ -136,7 +136,7 @@ protected:
     ruvi_test::TempDir dir;
     std::unique_ptr<RealBackend> backend;
     Settings previous;
-    Screen* screen = nullptr;
+    ProfileScreen* screen = nullptr;
 };
 
 } // namespace

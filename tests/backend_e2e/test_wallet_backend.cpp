@@ -32,7 +32,7 @@ namespace store = server::store;
 
 // A screen that calls the backend as the wallet screens do, and one that sends a form the
 // way the identity-proof screen does.
-struct Screen : engine::Component {
+struct WalletScreenProbe : engine::Component {
     std::vector<std::string> successes, errors;
     engine::HttpResponse upload;
     int uploads = 0;
@@ -83,7 +83,7 @@ protected:
         auto* nm = eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
         asha = store->AddUser("Asha", 0, false);
         nm->SetAuthToken(asha.token);
-        screen = eng->CreateObject("WalletScreen")->AddComponent<Screen>();
+        screen = eng->CreateObject("WalletScreen")->AddComponent<WalletScreenProbe>();
     }
     void TearDown() override {
         EngineTest::TearDown();
@@ -129,7 +129,7 @@ protected:
     std::unique_ptr<server::net::GameServer> listener;
     std::string url;
     store::NewUser asha;
-    Screen* screen = nullptr;
+    WalletScreenProbe* screen = nullptr;
 };
 
 TEST_F(WalletBackend, ADepositApprovedByTheOperatorChangesTheBalanceOnce) {

@@ -14,7 +14,7 @@ using namespace engine;
 namespace {
 
 constexpr Color GOLD = Color::Rgb(0xFFCC00);
-constexpr Color RED = Color::Rgb(0xFF0000);
+constexpr Color RED_TEXT = Color::Rgb(0xFF0000);
 
 TextRun Plain(std::string t) {
     return {std::move(t), false, {}, false};
@@ -38,12 +38,12 @@ TEST(RichText, TagsBecomeRunsAndAnythingElseStaysText) {
         {"a <b>bold</b> word", {Plain("a "), Bold("bold"), Plain(" word")}},
         {"<color=#FFCC00>₹50</color> won", {Colored("₹50", GOLD), Plain(" won")}},
         {"<color=#FF000080>x</color>", {Colored("x", Color::Rgb(0xFF0000, 128 / 255.0f))}},
-        {"<color=red>r</color>", {Colored("r", RED)}},
+        {"<color=red>r</color>", {Colored("r", RED_TEXT)}},
         {"<COLOR=\"#ffcc00\">q</COLOR>", {Colored("q", GOLD)}},
         // nested: inner colour wins, bold spans both
-        {"<b>A<color=#FF0000>B</color>C</b>", {Bold("A"), Colored("B", RED, true), Bold("C")}},
+        {"<b>A<color=#FF0000>B</color>C</b>", {Bold("A"), Colored("B", RED_TEXT, true), Bold("C")}},
         {"<color=#FFCC00>a<color=#FF0000>b</color>c</color>",
-         {Colored("a", GOLD), Colored("b", RED), Colored("c", GOLD)}},
+         {Colored("a", GOLD), Colored("b", RED_TEXT), Colored("c", GOLD)}},
         // unclosed opening tags last to the end
         {"x<b>y", {Plain("x"), Bold("y")}},
         // broken or unknown tags and closers with nothing open are literal

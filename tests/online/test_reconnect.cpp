@@ -24,7 +24,7 @@ namespace {
 using engine::Json;
 using ruvi_test::WsTestServer;
 
-Json Player(const std::string& id, const std::string& name, std::vector<int> positions) {
+Json RejoinPlayer(const std::string& id, const std::string& name, std::vector<int> positions) {
     Json pawns = Json::array();
     for (int p : positions)
         pawns.push_back({{"position", p}, {"killingValue", 0}, {"lives", 3}});
@@ -34,8 +34,8 @@ Json Player(const std::string& id, const std::string& name, std::vector<int> pos
 // The state of room R7 as the server sends it, with the local player as `me`.
 std::string Snapshot(const char* event, const std::string& me, std::vector<int> mine, std::vector<int> theirs,
                      const char* mode = "classic") {
-    Json players = {{"player-1", Player("them", "Ravi", std::move(theirs))},
-                    {"player-2", Player(me, "Asha", std::move(mine))}};
+    Json players = {{"player-1", RejoinPlayer("them", "Ravi", std::move(theirs))},
+                    {"player-2", RejoinPlayer(me, "Asha", std::move(mine))}};
     return Json{{"event", event}, {"roomId", "R7"},   {"socketID", {"them", me}}, {"playerData", players},
                 {"players", 2},   {"gameMode", mode}, {"prizePool", 90},          {"distributedPrizes", {90}}}
         .dump();
