@@ -448,16 +448,13 @@ std::string Room::Journal() const {
     j["lives"] = state_.lives;
     j["exited"] = state_.exited;
     // The whole queue: the numbers counted so far are what keeps the move budget honest.
-    Json mania = Json::array(), queues = Json::array();
-    for (const auto& q : state_.maniaQueue) {
-        mania.push_back(q.movesRemaining);
+    Json queues = Json::array();
+    for (const auto& q : state_.maniaQueue)
         queues.push_back({{"numbers", q.numbers},
                           {"next", q.next},
                           {"movesRemaining", q.movesRemaining},
                           {"nextIsBonus", q.nextIsBonus},
                           {"used", q.used}});
-    }
-    j["maniaMoves"] = mania;
     j["maniaQueues"] = queues;
     j["maniaDone"] = maniaDone_;
     j["tally"] = {state_.tally.turns, state_.tally.moves, state_.tally.captures};
@@ -516,7 +513,7 @@ std::unique_ptr<Room> Room::Restore(const std::string& journal, store::Store& st
                 to.used = q.at("used").get<std::vector<int>>();
             }
         } else {
-            // Journals written before the queues were: only the budget left.
+            // Journals written before the queues were kept only the moves left.
             const auto mania = j.at("maniaMoves").get<std::vector<int>>();
             for (size_t i = 0; i < mania.size() && i < st.maniaQueue.size(); ++i)
                 st.maniaQueue[i].movesRemaining = mania[i];
