@@ -117,12 +117,13 @@ public:
             for (const Client& c : clients_) {
                 const std::string& u = c.player.userId;
                 const bool fee = store_.Applied(room, u, "fee"), refund = store_.Applied(room, u, "refund");
-                const bool prize = store_.Applied(room, u, "prize");
+                const store::Minor won = PrizePaid(room, u);
+                const bool prize = won > 0;
                 if (refund && !fee) Fail("a refund without its fee in " + room);
                 if (prize && !fee && m.slot.entryFee > 0) Fail("a prize without a fee in " + room);
                 if (refund && prize) Fail("a refund and a prize in " + room);
                 const auto said = m.prizes.find(u);
-                if (m.announced && prize != (said != m.prizes.end() && said->second > 0))
+                if (m.announced && won != (said != m.prizes.end() ? said->second : 0))
                     Fail("a prize paid and announced differently in " + room + " to " + u);
                 fees += fee ? m.slot.entryFee : 0;
                 refunds += refund ? m.slot.entryFee : 0;
@@ -139,12 +140,12 @@ public:
             }
             if (paid > static_cast<int>(places.size())) Fail("more prizes than places in " + room);
             if (m.announced) least = most = announced;
-            // Tables pay their prizes out of the fees they took; a bot match pays the house's
-            // first prize to a player who paid its fee.
+            // Tables pay their prizes out of the fees they took; a bot match pays its one player
+            // at most the place it won, out of the house's money.
             if (m.kind == "table" && most > fees - refunds && m.announced)
                 Fail("table " + room + " paid more than its fees");
             if (m.kind == "bot" && (paid > 1 || most > (places.empty() ? 0 : places.back())))
-                Fail("bot match " + room + " paid more than one first prize");
+                Fail("bot match " + room + " paid more than one place");
             lo += refunds + least - fees;
             hi += refunds + most - fees;
         }
@@ -154,6 +155,20 @@ public:
     }
 
 private:
+    // What the room's places paid the user (prizes are keyed by room and place).
+    store::Minor PrizePaid(const std::string& room, const std::string& userId) {
+        return store_.Database().With([&](store::Tx& tx) {
+            return tx
+                .Query("SELECT CAST(COALESCE(SUM(p.amount), 0) AS BIGINT) FROM ledger_postings p JOIN "
+                       "ledger_moves m"
+                       " ON m.key = p.move_key WHERE m.kind = 'game-prize' AND m.memo = $1 AND p.account_id "
+                       "= $2",
+                       {room, store::WinningsAccount(userId)})
+                .at(0)
+                .Int(0);
+        });
+    }
+
     void NewSocket(int who) {
         Client& c = clients_[who];
         c.player.socketId = "s" + std::to_string(who) + "-" + std::to_string(++c.generation);
@@ -232,7 +247,13 @@ private:
         if (f.event == "cancel-matchmaking") matchmaker_->CancelMatchmaking(p, out);
         if (f.event == "confirm-match") matchmaker_->Confirm(p, out);
         if (f.event == "cancel-match") matchmaker_->Decline(p, out);
-        if (f.event == "start-bot-game" || f.event == "bot-game-end") bots_->OnFrame(p, f, now_, out);
+        if (f.event == "bot-game-end") bots_->End(p, out);
+        if (f.event == "start-bot-game" && RoomOf(p.userId).empty() && !matchmaker_->Waiting(p.userId))
+            if (auto m = bots_->Start(p, f.String("slotId").value_or(""), "fuzz", dice_, out)) {
+                money_[m->roomId] = {"bot", m->slot, {}};
+                Read(out);
+                StartRoom(std::move(*m), out);
+            }
         if (game::IsRoomEvent(f.event)) {
             return InRoom(
                 RoomOf(p.userId),
@@ -252,17 +273,22 @@ private:
         AfterRoom(id, out);
     }
 
+    void StartRoom(game::ReadyMatch m, Outbox& out) {
+        auto room = std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), store_, dice_, now_);
+        room->CommitDice(dice_proof::MatchDice(SEED));
+        room->Start(now_, out);
+        if (!store_.StartRound({room->Id(), room->Journal()}))
+            Fail("the round of room " + m.roomId + " was closed");
+        for (const std::string& u : room->People())
+            roomOfUser_[u] = m.roomId;
+        rooms_[m.roomId] = std::move(room);
+        AfterRoom(m.roomId, out);
+    }
+
     void AfterLobby(Outbox& out) {
-        for (game::ReadyMatch& m : matchmaker_->TakeReady()) {
-            auto room =
-                std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), store_, dice_, now_);
-            room->CommitDice(dice_proof::MatchDice(SEED));
-            for (const game::Member& member : room->Members())
-                roomOfUser_[member.userId] = m.roomId;
-            room->Start(now_, out);
-            rooms_[m.roomId] = std::move(room);
-            AfterRoom(m.roomId, out);
-        }
+        Read(out);
+        for (game::ReadyMatch& m : matchmaker_->TakeReady())
+            StartRoom(std::move(m), out);
         Read(out);
     }
 
@@ -270,6 +296,7 @@ private:
         Read(out, id);
         const auto it = rooms_.find(id);
         if (it == rooms_.end() || !it->second->Over()) return;
+        if (!it->second->Settled()) Fail("room " + id + " ended without being settled");
         for (const game::Member& m : it->second->Members())
             if (RoomOf(m.userId) == id) roomOfUser_.erase(m.userId);
         rooms_.erase(it);
@@ -299,17 +326,7 @@ private:
             if (event == "win" && !roomId.empty()) ReadWin(roomId, j);
             if (event == "match-found" && store_.SlotById(j.value("slotId", "")))
                 money_[j.value("roomId", "")] = {"table", *store_.SlotById(j.value("slotId", "")), {}};
-            if (event == "bot-game-result" && to >= 0 && j.value("prize", 0.0) > 0) {
-                const std::string& u = clients_[to].player.userId;
-                Money& m = money_[lastBot_[u]];
-                m.prizes[u] = std::llround(j.value("prize", 0.0) * 100);
-                m.announced = true;
-            }
-            if (event == "bot-game-started" && to >= 0) {
-                const std::string& u = clients_[to].player.userId;
-                lastBot_[u] = "bot-b" + std::to_string(botIds_);
-                money_[lastBot_[u]] = {"bot", *store_.SlotById(j.value("slotId", "")), {}};
-            }
+            if (event == "bot-game-result") Fail("a bot match result outside its room: " + o.text);
         }
         out.frames.clear();
     }
@@ -318,7 +335,7 @@ private:
         const auto room = rooms_.find(roomId);
         if (room == rooms_.end()) return;
         Money& m = money_[roomId];
-        m.kind = "table";
+        m.kind = room->second->HasBots() ? "bot" : "table";
         m.slot = room->second->Slot();
         m.announced = true;
         const Json& prizes = j.contains("prizes") ? j["prizes"] : Json::object();
@@ -368,14 +385,23 @@ private:
     }
 
     void Restart() {
-        // What a stopping server journals, a starting one resumes.
+        // What a stopping server journals, a starting one resumes; a match against bots is
+        // given up and its fee refunded; a round whose room never started is refunded.
         std::map<std::string, std::unique_ptr<game::Room>> resumed;
         for (const auto& [id, room] : rooms_) {
+            if (room->HasBots()) {
+                store_.RefundRound(id, true);
+                for (const std::string& u : room->People())
+                    if (RoomOf(u) == id) roomOfUser_.erase(u);
+                continue;
+            }
             auto again = game::Room::Restore(room->Journal(), store_, dice_, now_);
             if (!again) Fail("the journal of room " + id + " does not resume");
             resumed[id] = std::move(again);
         }
         rooms_ = std::move(resumed);
+        for (const store::OpenRound& r : store_.OpenRounds())
+            store_.RefundRound(r.roomId, false);
         matchmaker_ =
             std::make_unique<game::Matchmaker>(store_, [this] { return "r" + std::to_string(++roomIds_); });
         bots_ =
@@ -406,7 +432,6 @@ private:
     std::map<std::string, std::unique_ptr<game::Room>> rooms_;
     std::map<std::string, std::string> roomOfUser_;
     std::map<std::string, std::pair<std::string, int>> lastDie_; // room -> (socket, number)
-    std::map<std::string, std::string> lastBot_;                 // user -> bot match
     std::map<std::string, Money> money_;                         // by ledger room
     int roomIds_ = 0, botIds_ = 0;
     int64_t now_ = 1'700'000'000'000;

@@ -226,6 +226,13 @@ int main(int argc, char** argv) {
         backend::AddBackendRoutes(router, context);
         options.serveGame = role != "backend";
         if (role != "game") options.router = &router;
+        // Maintenance closes the game to new matches and fees too; running matches go on.
+        options.maintenance = [&settings] {
+            if (!settings.Flag({"maintenance", "enabled"})) return std::string();
+            const std::string message = settings.Text({"maintenance", "message"});
+            return message.empty() ? std::string("The game is under maintenance. Please try again later.")
+                                   : message;
+        };
         std::unique_ptr<server::directory::RedisDirectory> directory;
         if (redis) {
             redis->prefix = redisPrefix;

@@ -87,6 +87,8 @@ public:
     virtual std::string OwnerOf(const std::string& roomId, int64_t nowMs) = 0;
     // OwnerOf(RoomOfUser(userId)) at once: where a player's frames go.
     virtual std::string OwnerOfUsersRoom(const std::string& userId, int64_t nowMs) = 0;
+    // The process is still beating (this one always is).
+    virtual bool ProcessAlive(const std::string& process, int64_t nowMs) = 0;
 
     // ---- presence
     virtual void Connected(const std::string& userId, const std::string& socketId, int64_t nowMs) = 0;

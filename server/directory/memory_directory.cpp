@@ -127,6 +127,14 @@ bool MemoryDirectory::Leave(const std::string& userId, const std::string& socket
     return true;
 }
 
+bool MemoryDirectory::ProcessAlive(const std::string& process, int64_t nowMs) {
+    if (process == process_) return true;
+    auto& s = hub_->state();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.aliveUntil.find(process);
+    return it != s.aliveUntil.end() && it->second > nowMs;
+}
+
 std::optional<Table> MemoryDirectory::Take(const std::string& slotId, int players,
                                            const std::string& freshRoomId, int64_t nowMs) {
     auto& s = hub_->state();

@@ -45,6 +45,7 @@ public:
     std::string RoomOfUser(const std::string& userId) override;
     std::string OwnerOf(const std::string& roomId, int64_t nowMs) override;
     std::string OwnerOfUsersRoom(const std::string& userId, int64_t nowMs) override;
+    bool ProcessAlive(const std::string& process, int64_t nowMs) override;
 
     void Connected(const std::string& userId, const std::string& socketId, int64_t nowMs) override;
     void Disconnected(const std::string& userId, const std::string& socketId, int64_t nowMs) override;

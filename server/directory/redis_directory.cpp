@@ -414,6 +414,13 @@ std::string RedisDirectory::OwnerOfUsersRoom(const std::string& userId, int64_t 
     return Run(USER_OWNER, {userId, process_, std::to_string(nowMs)}).Text();
 }
 
+bool RedisDirectory::ProcessAlive(const std::string& process, int64_t nowMs) {
+    if (process == process_) return true;
+    std::lock_guard lock(mutex_);
+    const std::string until = Command({"ZSCORE", options_.prefix + "procs", process}).Text();
+    return !until.empty() && std::stoll(until) > nowMs;
+}
+
 void RedisDirectory::Connected(const std::string& userId, const std::string& socketId, int64_t nowMs) {
     {
         std::lock_guard lock(localMutex_);

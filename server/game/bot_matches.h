@@ -1,57 +1,38 @@
-// Matches against the app's own bots: the board plays them on the device, so the server only
-// takes the entry fee when one starts and pays the slot's first prize when the player reports
-// a win. It cannot watch the match, so it trusts a win only once the match has lasted as long
-// as the shortest win the app can play, and it settles each match once.
+// Matches against bots at a table: a room of the server like any other, with the player on the
+// first seat and the server's bots on the rest. The room rolls every die from the match's
+// committed seed, moves the bots with the rules' bot and pays by the rules' ranking; here the
+// entry fee is taken (with its round, so that a crash before the room starts refunds it) and
+// the room's seats are made. No device's word about a result moves money.
 #pragma once
 
 #include "game/matchmaker.h"
 #include "game/outbox.h"
+#include "match/rules/dice.h"
 #include "protocol/frame.h"
 #include "store/store.h"
 
-#include <cstdint>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 
 namespace server::game {
 
-// The least the app's board takes for what a win needs: a roll (the die spins before it lands)
-// and one square of a pawn's walk.
-struct BotTiming {
-    int64_t rollMs = 500;
-    int64_t squareMs = 100;
-};
-
 class BotMatches {
 public:
-    BotMatches(store::Store& store, std::function<std::string()> newMatchId, BotTiming timing = {});
+    BotMatches(store::Store& store, std::function<std::string()> newRoomId);
 
-    // "start-bot-game" and "bot-game-end" of a player whose frame claims no one else.
-    void OnFrame(const Player& p, const protocol::ClientFrame& f, int64_t nowMs, Outbox& out);
-
-    // The shortest a match at this slot can last before the player on seat 0 has won it.
-    static int64_t ShortestWinMs(const store::Slot& slot, BotTiming timing = {});
+    // "start-bot-game": the fee is taken and the room to start is returned; a refusal answers
+    // "bot-game-error" and takes nothing. `process` is this server process (the round's owner).
+    std::optional<ReadyMatch> Start(const Player& p, const std::string& slotId, const std::string& process,
+                                    match_rules::RandomSource& names, Outbox& out);
+    // "bot-game-end": results are the room's to decide; the frame is answered and moves nothing.
+    void End(const Player& p, Outbox& out);
 
 private:
-    struct Match {
-        std::string id; // the ledger's room of the fee and the prize
-        store::Slot slot;
-        int64_t startedAtMs = 0;
-        bool settled = false;
-        std::string resultFrame; // what the settlement answered, answered again to a retry
-    };
-
-    void Start(const Player& p, const std::string& slotId, int64_t nowMs, Outbox& out);
-    void End(const Player& p, const std::string& slotId, const std::string& result, int64_t nowMs,
-             Outbox& out);
     void Refuse(const Player& p, const std::string& why, Outbox& out);
 
     store::Store& store_;
-    std::function<std::string()> newMatchId_;
-    BotTiming timing_;
-    // Each user's latest bot match: starting another gives up the one before, unsettled.
-    std::map<std::string, Match> byUser_;
+    std::function<std::string()> newRoomId_;
 };
 
 } // namespace server::game

@@ -1,6 +1,7 @@
 #include "game/matchmaker.h"
 
 #include "directory/memory_directory.h"
+#include "game/crash_point.h"
 #include "protocol/frame.h"
 
 #include <algorithm>
@@ -75,6 +76,11 @@ void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs,
         return;
     }
     if (FindPending(p.userId) >= 0) return; // a retry while the match is being confirmed
+    if (const std::string closed = maintenance ? maintenance() : std::string(); !closed.empty()) {
+        out.Send(p.socketId,
+                 ServerFrame("matchmaking-cancelled", Json{{"message", closed}, {"newBalance", balance}}));
+        return;
+    }
     if (store_.Balance(p.userId).value_or(0) < slot->entryFee) {
         out.Send(p.socketId, ServerFrame("matchmaking-cancelled",
                                          Json{{"message", "Insufficient balance"}, {"newBalance", balance}}));
@@ -122,11 +128,11 @@ void Matchmaker::Abort(size_t index, const std::string& message, Outbox& out) {
     Pending m = std::move(pending_[index]);
     pending_.erase(pending_.begin() + static_cast<long>(index));
     Release(m);
-    for (const Player& p : m.players) {
-        if (m.confirmed.count(p.userId) && m.slot.entryFee > 0)
-            store_.Apply({m.roomId, p.userId, "refund", m.slot.entryFee});
+    // Every fee of the round back, once, with the round closed: a fee still being taken for it
+    // on another thread is refused.
+    if (m.slot.entryFee > 0) store_.RefundRound(m.roomId, false);
+    for (const Player& p : m.players)
         out.Send(p.socketId, ServerFrame("match-aborted", Json{{"message", message}}));
-    }
     out.Log("[Matchmaking] room " + m.roomId + " aborted: " + message);
 }
 
@@ -148,10 +154,16 @@ void Matchmaker::Confirm(const Player& p, Outbox& out) {
     }
     Pending& m = pending_[static_cast<size_t>(index)];
     if (!m.confirmed.count(p.userId)) {
+        if (const std::string closed = maintenance ? maintenance() : std::string(); !closed.empty())
+            return Abort(static_cast<size_t>(index), closed, out);
         if (m.slot.entryFee > 0) {
-            const auto r = store_.Apply({m.roomId, p.userId, "fee", -m.slot.entryFee});
-            if (r == store::TransferResult::InsufficientBalance || r == store::TransferResult::UnknownUser)
+            // The fee and its round in one transaction: a crash from here on leaves a round that
+            // the next start (or another process) refunds unless its room started.
+            const auto r =
+                store_.ChargeRoundFee({m.roomId, m.slot.id, directory_.Process()}, p.userId, m.slot.entryFee);
+            if (r != store::TransferResult::Applied && r != store::TransferResult::AlreadyApplied)
                 return Abort(static_cast<size_t>(index), "A player could not pay the entry fee", out);
+            CrashPoint("confirm:after-fee");
         }
         m.confirmed.insert(p.userId);
     }

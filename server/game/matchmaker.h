@@ -51,6 +51,8 @@ public:
     // Called with the new counts whenever a queue changed here, so that the other processes
     // can show them to their connections too.
     std::function<void(const protocol::Json& counts)> onCountsChanged;
+    // The operator's maintenance message while the game is closed for new matches, else empty.
+    std::function<std::string()> maintenance;
 
     // Sockets that see "slot-counts-updated": every open connection.
     void Watch(const std::string& socketId, Outbox& out);

@@ -1,5 +1,7 @@
 #include "game/room.h"
 
+#include "game/crash_point.h"
+#include "match/rules/bot.h"
 #include "match/rules/mania.h"
 #include "match/rules/moves.h"
 #include "match/rules/score.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace server::game {
 
@@ -37,7 +40,31 @@ int WirePosition(int steps) {
     return steps == 0 ? 1 : steps + 1;
 }
 
+// Names for the server's computer players; every seat panel marks them as bots.
+constexpr const char* BOT_NAMES[] = {"Aarav", "Diya", "Kabir", "Meera", "Rohan", "Isha", "Vivaan", "Anaya"};
+
+// How many numbers a Mania queue keeps ahead of the seat: the app previews six.
+constexpr int MANIA_AHEAD = 6;
+constexpr int MANIA_TOP_UP = 12;
+
 } // namespace
+
+std::vector<Member> WithBots(Member player, int players, const std::string& roomId,
+                             rules::RandomSource& source) {
+    std::vector<Member> members;
+    members.push_back(std::move(player));
+    const int names = static_cast<int>(std::size(BOT_NAMES));
+    const int first = source.UniformInt(0, names - 1);
+    for (int k = 1; k < players; ++k) {
+        Member bot;
+        bot.bot = true;
+        bot.userId = "bot-" + std::to_string(k);
+        bot.name = std::string(BOT_NAMES[(first + k) % names]) + " (bot)";
+        bot.socketId = "bot-" + roomId + "-" + std::to_string(k);
+        members.push_back(std::move(bot));
+    }
+    return members;
+}
 
 Room::Room(std::string roomId, store::Slot slot, std::vector<Member> members, store::Store& store,
            rules::RandomSource& dice, int64_t nowMs, RoomTiming timing)
@@ -83,6 +110,74 @@ int Room::ActiveCount() const {
     return n;
 }
 
+int Room::ActivePeople() const {
+    int n = 0;
+    for (size_t i = 0; i < members_.size(); ++i)
+        n += !members_[i].bot && Active(static_cast<int>(i));
+    return n;
+}
+
+bool Room::HasBots() const {
+    return std::any_of(members_.begin(), members_.end(), [](const Member& m) { return m.bot; });
+}
+
+std::vector<std::string> Room::People() const {
+    std::vector<std::string> out;
+    for (const Member& m : members_)
+        if (!m.bot) out.push_back(m.userId);
+    return out;
+}
+
+std::pair<int, int64_t> Room::DrawDie() {
+    if (proof_) {
+        const dice_proof::Roll r = proof_->Next();
+        return {r.value, static_cast<int64_t>(r.counter)};
+    }
+    return {rules::RollDie(dice_), -1};
+}
+
+void Room::DrawManiaQueue(int member, Outbox* out) {
+    const int seat = SeatOf(member);
+    rules::ManiaQueue& q = state_.maniaQueue[seat];
+    std::vector<int64_t>& counters = maniaCounters_[seat];
+    const int from = static_cast<int>(q.numbers.size());
+    const int wanted = q.numbers.empty() ? rules::MANIA_QUEUE_LENGTH : MANIA_TOP_UP;
+    if (!q.numbers.empty() && from - q.next >= MANIA_AHEAD) return;
+    counters.resize(q.numbers.size(), -1);
+    for (int i = 0; i < wanted; ++i) {
+        const auto [n, counter] = DrawDie();
+        q.numbers.push_back(n);
+        counters.push_back(counter);
+    }
+    dirty = true;
+    if (!out || from == 0 || members_[member].bot) return;
+    Json j = Json::object();
+    j["playerId"] = members_[member].socketId;
+    j["from"] = from;
+    j["numbers"] = std::vector<int>(q.numbers.begin() + from, q.numbers.end());
+    j["counters"] = std::vector<int64_t>(counters.begin() + from, counters.end());
+    out->Send(members_[member].socketId, ServerFrame("mania-queue", j));
+}
+
+Json Room::ManiaQueuePayload(int member) const {
+    const int seat = SeatOf(member);
+    const rules::ManiaQueue& q = state_.maniaQueue[seat];
+    Json j = Json::object();
+    j["numbers"] = q.numbers;
+    j["counters"] = maniaCounters_[seat];
+    j["next"] = q.next;
+    j["movesRemaining"] = q.movesRemaining;
+    j["nextIsBonus"] = q.nextIsBonus;
+    j["used"] = q.used;
+    return j;
+}
+
+bool Room::ManiaAllDone() const {
+    for (size_t i = 0; i < members_.size(); ++i)
+        if (Active(static_cast<int>(i)) && !maniaDone_[i]) return false;
+    return true;
+}
+
 Json Room::Pawns(int member) const {
     const int seat = SeatOf(member);
     Json pawns = Json::array();
@@ -112,6 +207,7 @@ Json Room::StartPayload(int recipient) const {
         e["userName"] = m.name;
         e["name"] = m.name;
         e["isAdvancedDice"] = m.advancedDice ? 1 : 0;
+        e["isBot"] = m.bot ? 1 : 0;
         e["score"] = rules::Score(state_, SeatOf(static_cast<int>(i)));
         e["pawns"] = Pawns(static_cast<int>(i));
         data[PlayerKey(static_cast<int>(i))] = std::move(e);
@@ -129,12 +225,15 @@ Json Room::StartPayload(int recipient) const {
     if (proof_) j["diceCommitment"] = proof_->Commitment();
     if (state_.mode.timer) j["gameDuration"] = slot_.durationSeconds;
     j["slotId"] = slot_.id;
+    // A seat's Mania numbers are its own to see, drawn from the committed dice.
+    if (state_.mode.mania) j["maniaQueue"] = ManiaQueuePayload(recipient);
     return j;
 }
 
 void Room::Broadcast(Outbox& out, const std::string& text, int except) const {
     for (size_t i = 0; i < members_.size(); ++i)
-        if (static_cast<int>(i) != except && members_[i].connected) out.Send(members_[i].socketId, text);
+        if (static_cast<int>(i) != except && members_[i].connected && !members_[i].bot)
+            out.Send(members_[i].socketId, text);
 }
 
 void Room::Refuse(int member, const std::string& why, Outbox& out) {
@@ -160,8 +259,12 @@ void Room::Start(int64_t nowMs, Outbox& out) {
     started_ = true;
     dirty = true;
     state_.turn = rules::FirstTurn(state_, dice_);
+    if (state_.mode.mania)
+        for (size_t i = 0; i < members_.size(); ++i)
+            DrawManiaQueue(static_cast<int>(i), nullptr);
     for (size_t i = 0; i < members_.size(); ++i)
-        out.Send(members_[i].socketId, ServerFrame("game-start", StartPayload(static_cast<int>(i))));
+        if (!members_[i].bot)
+            out.Send(members_[i].socketId, ServerFrame("game-start", StartPayload(static_cast<int>(i))));
     out.Log("[Room " + roomId_ + "] started with " + std::to_string(members_.size()) + " players at " +
             slot_.id);
     AnnounceTurn(nowMs, out);
@@ -179,8 +282,18 @@ void Room::AnnounceTurn(int64_t nowMs, Outbox& out) {
 
 void Room::NextTurn(bool sameSeat, int64_t nowMs, Outbox& out) {
     dirty = true;
+    if (state_.mode.mania) {
+        // A seat whose counted moves are spent has played its match.
+        for (size_t i = 0; i < members_.size(); ++i)
+            if (state_.maniaQueue[SeatOf(static_cast<int>(i))].movesRemaining <= 0) maniaDone_[i] = true;
+        if (ManiaAllDone()) return Finish("score", "Game over", out);
+        if (maniaDone_[MemberAt(state_.turn)]) sameSeat = false;
+    }
     if (!sameSeat || state_.exited[state_.turn]) {
-        if (rules::PassTurn(state_) < 0) return Finish("score", "Game over", out);
+        for (int tries = 0; tries < rules::SEATS; ++tries) {
+            if (rules::PassTurn(state_) < 0) return Finish("score", "Game over", out);
+            if (!state_.mode.mania || !maniaDone_[MemberAt(state_.turn)]) break;
+        }
     }
     AnnounceTurn(nowMs, out);
 }
@@ -210,18 +323,36 @@ void Room::OnFrame(const std::string& socketId, const protocol::ClientFrame& f, 
     Refuse(member, "unknown event " + f.event, out);
 }
 
-void Room::Roll(int member, int64_t, Outbox& out) {
+void Room::Roll(int member, int64_t nowMs, Outbox& out) {
     if (die_ != 0) return Refuse(member, "the die is already rolled", out);
-    if (proof_) {
-        const dice_proof::Roll r = proof_->Next();
-        die_ = r.value;
-        dieCounter_ = static_cast<int64_t>(r.counter);
+    rolledAtMs_ = nowMs;
+    // In Mania a roll takes the next queued number.
+    if (state_.mode.mania) {
+        if (!TakeManiaHead(member, out)) return;
     } else {
-        die_ = rules::RollDie(dice_);
-        dieCounter_ = -1;
+        std::tie(die_, dieCounter_) = DrawDie();
     }
     dirty = true;
-    Broadcast(out, ServerFrame("dice-roll", RollPayload(member, false)));
+    Json j = RollPayload(member, false);
+    if (state_.mode.mania) j["queueIndex"] = state_.maniaQueue[SeatOf(member)].next - 1;
+    Broadcast(out, ServerFrame("dice-roll", j));
+}
+
+bool Room::TakeManiaHead(int member, Outbox& out) {
+    const int seat = SeatOf(member);
+    DrawManiaQueue(member, &out);
+    const int index = state_.maniaQueue[seat].next;
+    const rules::ManiaTake take = rules::TakeManiaNumber(state_, seat);
+    if (take.number < 0) {
+        if (!members_[member].bot) Refuse(member, "no Mania moves left", out);
+        return false;
+    }
+    die_ = take.number;
+    const auto& counters = maniaCounters_[seat];
+    dieCounter_ =
+        index >= 0 && index < static_cast<int>(counters.size()) ? counters[static_cast<size_t>(index)] : -1;
+    DrawManiaQueue(member, &out);
+    return true;
 }
 
 Json Room::RollPayload(int member, bool chosen) const {
@@ -242,12 +373,24 @@ void Room::RollForced(int member, const protocol::ClientFrame& f, Outbox& out) {
     if (die_ != 0) return Refuse(member, "the die is already rolled", out);
     const auto n = f.Int("diceNumber");
     if (!n || *n < 1 || *n > 6) return Refuse(member, "diceNumber must be 1 to 6", out);
-    if (state_.mode.mania) {
-        // The queue lives on the device; what the server can hold it to is the move budget.
-        const rules::ManiaTake take = rules::CountChosenNumber(state_, SeatOf(member), static_cast<int>(*n));
-        if (take.number < 0) return Refuse(member, "no Mania moves left", out);
-    } else if (!members_[member].advancedDice) {
+    const int seat = SeatOf(member);
+    if (state_.mode.mania && !members_[member].advancedDice) {
+        // The seat's numbers are the server's queue: only its head may be taken.
+        const int head = rules::PeekManiaNumber(state_, seat);
+        if (state_.maniaQueue[seat].movesRemaining <= 0) return Refuse(member, "no Mania moves left", out);
+        if (*n != head) return Refuse(member, "your next Mania number is " + std::to_string(head), out);
+        if (!TakeManiaHead(member, out)) return;
+        dirty = true;
+        Json j = RollPayload(member, false);
+        j["queueIndex"] = state_.maniaQueue[seat].next - 1;
+        return Broadcast(out, ServerFrame("dice-roll", j));
+    }
+    if (!members_[member].advancedDice)
         return Refuse(member, "choosing the dice number needs advanced dice", out);
+    if (state_.mode.mania) {
+        // A seat that picks its numbers still spends its counted moves on them.
+        const rules::ManiaTake take = rules::CountChosenNumber(state_, seat, static_cast<int>(*n));
+        if (take.number < 0) return Refuse(member, "no Mania moves left", out);
     }
     die_ = static_cast<int>(*n);
     dieCounter_ = -1;
@@ -287,15 +430,67 @@ void Room::Move(int member, const protocol::ClientFrame& f, int64_t nowMs, Outbo
         Refuse(member, why, out);
         return SendPawns(member, out, member);
     }
-    const rules::MoveEvents ev = rules::ApplyMove(state_, seat, p, die_, rules::Mover::Player);
+    Moved(member, p, nowMs, out);
+}
+
+void Room::Moved(int member, int pawn, int64_t nowMs, Outbox& out) {
+    const int seat = SeatOf(member);
+    const rules::MoveEvents ev = rules::ApplyMove(state_, seat, pawn, die_, rules::Mover::Player);
     dirty = true;
     lastMover_ = member;
     lastCaptures_.clear();
     for (const rules::Capture& c : ev.captures)
         lastCaptures_.emplace_back(c.seat, c.pawn);
+    // A capture or a pawn home makes the seat's next Mania number free.
+    if (!ev.captures.empty() || ev.reachedWin) rules::MarkManiaBonus(state_, seat);
     SendPawns(member, out);
+    // A person's client reports its captures; the room reports its bots'.
+    if (members_[member].bot) {
+        for (const rules::Capture& c : ev.captures) {
+            const int victim = MemberAt(c.seat);
+            Json j = Json::object();
+            j["playerId"] = members_[victim].socketId;
+            j["pawnIndex"] = c.pawn;
+            j["pawns"] = Pawns(victim);
+            j["playerKey"] = PlayerKey(victim);
+            Broadcast(out, ServerFrame("update-kill", j));
+        }
+        lastCaptures_.clear();
+    }
     if (ev.wonMatch) return Finish("win", "Game over", out);
     NextTurn(ev.anotherRoll, nowMs, out);
+}
+
+void Room::BotTurn(int64_t nowMs, Outbox& out) {
+    const int member = MemberAt(state_.turn);
+    if (member < 0 || !members_[member].bot || !Active(member)) return;
+    const int seat = state_.turn;
+    if (die_ == 0) {
+        if (nowMs - turnStartedAtMs_ < timing_.botRollMs) return;
+        rolledAtMs_ = nowMs;
+        if (state_.mode.mania) {
+            if (!TakeManiaHead(member, out)) return NextTurn(false, nowMs, out);
+        } else {
+            std::tie(die_, dieCounter_) = DrawDie();
+        }
+        dirty = true;
+        Broadcast(out, ServerFrame("dice-roll", RollPayload(member, false)));
+        return;
+    }
+    if (nowMs - rolledAtMs_ < timing_.botMoveMs) return;
+    const std::vector<int> movable = rules::MovablePawns(state_, seat, die_);
+    const int pawn = rules::BotPawnChoice(state_, seat, die_, movable);
+    if (pawn < 0) {
+        out.Log("[Room " + roomId_ + "] " + members_[member].name + " cannot move " + std::to_string(die_));
+        return NextTurn(false, nowMs, out);
+    }
+    Moved(member, pawn, nowMs, out);
+}
+
+void Room::Remove(const std::string& userId, int64_t nowMs, Outbox& out) {
+    const int member = MemberOfUser(userId);
+    if (member < 0 || over_ || members_[member].bot) return;
+    Exit(member, "player-left", "Opponent left the game", nowMs, out);
 }
 
 void Room::Kill(int member, const protocol::ClientFrame& f, Outbox& out) {
@@ -324,7 +519,9 @@ void Room::Exit(int member, const std::string& event, const std::string& message
     dirty = true;
     out.Log("[Room " + roomId_ + "] " + members_[member].userId + " is out: " + event);
     Broadcast(out, ServerFrame(event, Json{{"message", message}}), member);
-    if (ActiveCount() <= 1) return Finish(event == "player-left" ? "left" : "disconnect", message, out);
+    // Bots do not play on among themselves.
+    if (ActiveCount() <= 1 || ActivePeople() == 0)
+        return Finish(event == "player-left" ? "left" : "disconnect", message, out);
     if (state_.turn == seat) NextTurn(false, nowMs, out);
 }
 
@@ -332,25 +529,47 @@ void Room::Finish(const std::string& reason, const std::string& message, Outbox&
     if (over_) return;
     over_ = true;
     dirty = true;
-    // Players still in the match rank above those who left, each group by score.
+    // Players still in the match rank above those who left, each group by score; a tie keeps
+    // the seat order.
     std::vector<rules::Ranked> rank = rules::Rank(state_);
     std::stable_partition(rank.begin(), rank.end(),
                           [&](const rules::Ranked& r) { return !state_.exited[r.seat]; });
     Json prizes = Json::object();
-    store::MatchRecord record{
-        roomId_, slot_.id, slot_.gameMode, static_cast<int>(members_.size()), slot_.entryFee, 0, {}};
+    Json order = Json::array();
+    store::Settlement settlement;
+    settlement.roomId = roomId_;
+    settlement.slotId = slot_.id;
+    settlement.gameMode = slot_.gameMode;
+    settlement.players = static_cast<int>(members_.size());
+    settlement.entryFee = slot_.entryFee;
+    settlement.bots = HasBots();
     for (size_t place = 0; place < rank.size(); ++place) {
         const int m = MemberAt(rank[place].seat);
         const store::Minor amount = place < slot_.prizes.size() ? slot_.prizes[place] : 0;
         prizes[PlayerKey(m)] = Rupees(amount);
-        record.finishers.push_back({members_[m].userId, static_cast<int>(place) + 1, amount});
-        if (amount <= 0) continue;
-        const auto result = store_.Apply({roomId_, members_[m].userId, "prize", amount});
-        out.Log("[Room " + roomId_ + "] prize " + std::to_string(amount) + " to " + members_[m].userId +
-                (result == store::TransferResult::Applied ? "" : " (already paid)"));
+        order.push_back(PlayerKey(m));
+        // A bot's place pays nobody: the house keeps what it would have won.
+        if (!members_[m].bot)
+            settlement.places.push_back({members_[m].userId, static_cast<int>(place) + 1, amount});
     }
-    // The players' history; the match and its prizes stand even when it cannot be written.
-    if (!store::RecordMatch(store_, record)) out.Log("[Room " + roomId_ + "] the result was not recorded");
+    // The prizes, the results, the round and the journal in one transaction: a crash leaves
+    // either the room as it was before this end or the whole end, never a prize and a room
+    // that could end again.
+    CrashPoint("settle:before");
+    try {
+        const store::SettleResult r = store_.Settle(settlement);
+        out.Log("[Room " + roomId_ + "] settled" +
+                std::string(r == store::SettleResult::AlreadySettled ? " before: nothing paid again" : ""));
+        settled_ = true;
+    } catch (const std::exception& e) {
+        // The journal stays: the room resumes from before this end and ends again.
+        out.Log("[Room " + roomId_ + "] could not be settled: " + e.what());
+    }
+    CrashPoint("settle:after");
+    for (const store::PlacePrize& p : settlement.places)
+        if (p.amount > 0)
+            out.Log("[Room " + roomId_ + "] prize " + std::to_string(p.amount) + " to " + p.userId +
+                    " (place " + std::to_string(p.place) + ")");
     const int winner = MemberAt(rank.front().seat);
     Json j = Json::object();
     j["message"] = message;
@@ -358,6 +577,7 @@ void Room::Finish(const std::string& reason, const std::string& message, Outbox&
     j["winnerKey"] = PlayerKey(winner);
     j["reason"] = reason;
     j["prizes"] = prizes;
+    j["order"] = order;
     if (proof_) j["diceSeed"] = proof_->Seed();
     Broadcast(out, ServerFrame("win", j));
     out.Log("[Room " + roomId_ + "] won by " + members_[winner].userId + " (" + reason + ")");
@@ -367,7 +587,7 @@ void Room::Tick(int64_t nowMs, Outbox& out) {
     if (!started_ || over_) return;
     for (size_t i = 0; i < members_.size(); ++i) {
         Member& m = members_[i];
-        if (!m.connected && Active(static_cast<int>(i)) &&
+        if (!m.bot && !m.connected && Active(static_cast<int>(i)) &&
             nowMs - m.disconnectedAtMs >= timing_.disconnectGraceMs) {
             Exit(static_cast<int>(i), "player-disconnected", "Opponent disconnected", nowMs, out);
             if (over_) return;
@@ -376,6 +596,7 @@ void Room::Tick(int64_t nowMs, Outbox& out) {
     if (state_.mode.timer && slot_.durationSeconds > 0 &&
         nowMs - startedAtMs_ >= slot_.durationSeconds * 1000LL)
         return Finish("time", "Game over", out);
+    if (members_[MemberAt(state_.turn)].bot) return BotTurn(nowMs, out);
     if (nowMs - turnStartedAtMs_ >= timing_.turnLimitMs) {
         const int seat = state_.turn;
         const int member = MemberAt(seat);
@@ -439,7 +660,8 @@ std::string Room::Journal() const {
                  {"prizes", slot_.prizes},   {"duration", slot_.durationSeconds}};
     Json ms = Json::array();
     for (const Member& m : members_)
-        ms.push_back({{"userId", m.userId}, {"name", m.name}, {"advancedDice", m.advancedDice}});
+        ms.push_back(
+            {{"userId", m.userId}, {"name", m.name}, {"advancedDice", m.advancedDice}, {"bot", m.bot}});
     j["members"] = ms;
     j["turn"] = state_.turn;
     j["sixesInRow"] = state_.sixesInRow;
@@ -456,6 +678,7 @@ std::string Room::Journal() const {
                           {"nextIsBonus", q.nextIsBonus},
                           {"used", q.used}});
     j["maniaQueues"] = queues;
+    j["maniaCounters"] = maniaCounters_;
     j["maniaDone"] = maniaDone_;
     j["tally"] = {state_.tally.turns, state_.tally.moves, state_.tally.captures};
     j["startedAt"] = startedAtMs_;
@@ -486,9 +709,12 @@ std::unique_ptr<Room> Room::Restore(const std::string& journal, store::Store& st
             mem.userId = m.at("userId").get<std::string>();
             mem.name = m.at("name").get<std::string>();
             mem.advancedDice = m.at("advancedDice").get<bool>();
-            // A socket id nobody holds until the player rejoins.
-            mem.socketId = "gone-" + mem.userId;
-            mem.connected = false;
+            mem.bot = m.value("bot", false);
+            // A socket id nobody holds until the player rejoins; a bot is where it was.
+            mem.socketId =
+                mem.bot ? "bot-" + j.at("roomId").get<std::string>() + "-" + std::to_string(members.size())
+                        : "gone-" + mem.userId;
+            mem.connected = mem.bot;
             mem.disconnectedAtMs = nowMs;
             members.push_back(std::move(mem));
         }
@@ -518,6 +744,8 @@ std::unique_ptr<Room> Room::Restore(const std::string& journal, store::Store& st
             for (size_t i = 0; i < mania.size() && i < st.maniaQueue.size(); ++i)
                 st.maniaQueue[i].movesRemaining = mania[i];
         }
+        if (const auto counters = j.find("maniaCounters"); counters != j.end())
+            room->maniaCounters_ = counters->get<decltype(room->maniaCounters_)>();
         room->maniaDone_ = j.at("maniaDone").get<std::vector<bool>>();
         room->maniaDone_.resize(room->members_.size(), false);
         const auto tally = j.at("tally").get<std::array<int, 3>>();
@@ -530,6 +758,7 @@ std::unique_ptr<Room> Room::Restore(const std::string& journal, store::Store& st
         room->over_ = j.at("over").get<bool>();
         // The turn clock starts again: nobody could move while the server was down.
         room->turnStartedAtMs_ = nowMs;
+        room->rolledAtMs_ = nowMs;
         if (!room->state_.InPlay(st.turn) || !rules::IsReachable(st)) return nullptr;
         return room;
     } catch (const Json::exception&) {

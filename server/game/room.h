@@ -11,6 +11,7 @@
 #include "protocol/frame.h"
 #include "store/store.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,13 +30,25 @@ struct Member {
     bool advancedDice = false;
     bool connected = true;
     int64_t disconnectedAtMs = 0;
+    // A computer player the room moves itself: it holds no account and no connection, and
+    // every other player is told what it is.
+    bool bot = false;
 };
+
+// The seats a match against the server's bots gives a table of `players`: the player first,
+// then the bots, with names the room's dice draw.
+std::vector<Member> WithBots(Member player, int players, const std::string& roomId,
+                             match_rules::RandomSource& source);
 
 struct RoomTiming {
     // The client's own turn timer plus room for the dice and pawn animations and the network.
     int64_t turnLimitMs = static_cast<int64_t>(match_rules::TURN_SECONDS * 1000) + 5000;
     // How long a dropped player's seat waits for a rejoin.
     int64_t disconnectGraceMs = 30000;
+    // A bot rolls this long after its turn is announced, and moves this long after its roll:
+    // about what the app's die and a person's tap take.
+    int64_t botRollMs = 1200;
+    int64_t botMoveMs = 1200;
 };
 
 class Room {
@@ -67,13 +80,23 @@ public:
     // the others. False when the user holds no seat here.
     bool Rejoin(const std::string& userId, const std::string& newSocketId, int64_t nowMs, Outbox& out);
 
+    // The room is given up without an end (its fees were refunded): nothing more happens here.
+    void Abandon() { over_ = true; }
+    // A player the operator barred leaves the match as a departure.
+    void Remove(const std::string& userId, int64_t nowMs, Outbox& out);
+
     const std::string& Id() const { return roomId_; }
+    bool HasBots() const;
+    // The user ids of the people seated here (bots hold none).
+    std::vector<std::string> People() const;
     const store::Slot& Slot() const { return slot_; }
     const std::vector<Member>& Members() const { return members_; }
     const match_rules::MatchState& State() const { return state_; }
     int MemberOfSocket(const std::string& socketId) const;
     int MemberOfUser(const std::string& userId) const;
     bool Over() const { return over_; }
+    // The end is in the store (prizes, results, the journal forgotten).
+    bool Settled() const { return settled_; }
     // Set by every change the journal must see; cleared by the caller once journalled.
     bool dirty = true;
     std::string Journal() const;
@@ -95,6 +118,19 @@ private:
     void NextTurn(bool sameSeat, int64_t nowMs, Outbox& out);
     void Exit(int member, const std::string& event, const std::string& message, int64_t nowMs, Outbox& out);
     void Finish(const std::string& reason, const std::string& message, Outbox& out);
+    int ActivePeople() const;
+    // Draws the match's next die: from the committed seed when there is one. Returns the
+    // number and its counter (-1 without a seed).
+    std::pair<int, int64_t> DrawDie();
+    // Mania: the seat's queue is drawn, and topped up when fewer than a preview's worth is
+    // left; the owner is told of what was added.
+    void DrawManiaQueue(int member, Outbox* out);
+    protocol::Json ManiaQueuePayload(int member) const;
+    bool TakeManiaHead(int member, Outbox& out);
+    bool ManiaAllDone() const;
+    // A pawn move the rules allow, made: by a person's client or by a bot.
+    void Moved(int member, int pawn, int64_t nowMs, Outbox& out);
+    void BotTurn(int64_t nowMs, Outbox& out);
 
     void Roll(int member, int64_t nowMs, Outbox& out);
     void RollForced(int member, const protocol::ClientFrame& f, Outbox& out);
@@ -117,8 +153,12 @@ private:
     int lastMover_ = -1;
     std::vector<std::pair<int, int>> lastCaptures_; // (seat, pawn), removed once reported
     std::vector<bool> maniaDone_;
+    // Per seat, the dice counter of every number in its Mania queue.
+    std::array<std::vector<int64_t>, match_rules::SEATS> maniaCounters_{};
+    int64_t rolledAtMs_ = 0;
     bool started_ = false;
     bool over_ = false;
+    bool settled_ = false;
 };
 
 } // namespace server::game

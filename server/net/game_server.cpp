@@ -3,6 +3,7 @@
 #include "directory/memory_directory.h"
 #include "game/bot_matches.h"
 #include "game/claims.h"
+#include "game/crash_point.h"
 #include "game/matchmaker.h"
 #include "game/secure_dice.h"
 #include "protocol/frame.h"
@@ -54,7 +55,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
           relayStrand(asio::make_strand(ioc)),
           matchmaker(
               store, directory, [] { return "r" + store::RandomHex(6); }, options.confirmLimitMs),
-          botMatches(store, [] { return store::RandomHex(6); }) {
+          botMatches(store, [] { return "b" + store::RandomHex(6); }) {
+        matchmaker.maintenance = [this] { return Maintenance(); };
         // The other processes show this one's queues to their connections too.
         matchmaker.onCountsChanged = [this](const Json& counts) {
             KeepWaiting(counts);
@@ -103,6 +105,21 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     mutable std::mutex waitingMutex;
     std::map<std::string, int> waiting;
     bool stopping = false;
+    // Bots' rooms made by the lobby's work, started once its frames are out.
+    std::vector<game::ReadyMatch> botReady;
+    int64_t lastBarCheckMs = 0;
+    int64_t barredSince = 0;                 // seconds: where the next look at bars starts
+    std::map<std::string, int64_t> barsSeen; // user -> time of the bar handled
+
+    std::string Maintenance() const { return options.maintenance ? options.maintenance() : std::string(); }
+    // The rounds of stopped processes refunded, and their rooms resumed here when no live
+    // process owns them.
+    void RefundOrphanRounds();
+    void ResumeOrphanRooms();
+    bool ResumeRoom(const store::JournalEntry& e);
+    // The room named is journalled and owned by nobody alive: resume it here. True when it runs.
+    bool TryResume(const std::string& roomId);
+    void CloseBarred();
 
     void Log(const std::string& line) {
         std::lock_guard lock(logMutex);
@@ -634,20 +651,112 @@ void GameServer::Impl::Beat() {
     for (const auto& [room, users] : usersOfRoom)
         if (!directory.Claim(room, users, lastBeatMs))
             Log("[Server] room " + room + " is owned by another live process as well");
+    if (!options.serveGame || stopping) return;
+    RefundOrphanRounds();
+    ResumeOrphanRooms();
+}
+
+void GameServer::Impl::RefundOrphanRounds() {
+    for (const store::OpenRound& r : store.OpenRounds()) {
+        if (directory.ProcessAlive(r.process, Now())) continue;
+        const std::vector<std::string> refunded = store.RefundRound(r.roomId, false);
+        std::string who;
+        for (const std::string& u : refunded)
+            who += (who.empty() ? "" : ", ") + u;
+        Log("[Server] round " + r.roomId + " of a stopped process refunded" +
+            (who.empty() ? "" : " to " + who));
+    }
+}
+
+bool GameServer::Impl::ResumeRoom(const store::JournalEntry& e) {
+    {
+        std::lock_guard lock(directoryMutex);
+        if (rooms.count(e.roomId)) return true;
+    }
+    auto room = game::Room::Restore(e.state, store, dice, Now(), options.timing);
+    if (!room) {
+        Log("[Server] journal of room " + e.roomId + " cannot be read; dropped");
+        store.Forget(e.roomId);
+        return false;
+    }
+    // Processes that share the store resume only the rooms no live process owns.
+    if (!directory.Claim(e.roomId, room->People(), Now())) return false;
+    Log("[Server] resumed room " + e.roomId);
+    StartRoom(std::move(room), false);
+    return true;
+}
+
+void GameServer::Impl::ResumeOrphanRooms() {
+    for (const store::JournalEntry& e : store.Journalled()) {
+        {
+            std::lock_guard lock(directoryMutex);
+            if (rooms.count(e.roomId)) continue;
+        }
+        if (!directory.OwnerOf(e.roomId, Now()).empty()) continue;
+        ResumeRoom(e);
+    }
+}
+
+bool GameServer::Impl::TryResume(const std::string& roomId) {
+    if (!options.serveGame || roomId.empty()) return false;
+    {
+        std::lock_guard lock(directoryMutex);
+        if (rooms.count(roomId)) return true;
+    }
+    if (!directory.OwnerOf(roomId, Now()).empty()) return false;
+    for (const store::JournalEntry& e : store.Journalled())
+        if (e.roomId == roomId) return ResumeRoom(e);
+    return false;
+}
+
+void GameServer::Impl::CloseBarred() {
+    lastBarCheckMs = Now();
+    std::vector<store::Barred> barred;
+    try {
+        barred = store.BarredSince(barredSince);
+    } catch (const std::exception& e) {
+        Log(std::string("[Server] could not look for barred accounts: ") + e.what());
+        return;
+    }
+    for (const store::Barred& b : barred) {
+        barredSince = std::max(barredSince, b.at);
+        auto [it, fresh] = barsSeen.emplace(b.userId, b.at);
+        if (!fresh && it->second == b.at) continue;
+        it->second = b.at;
+        std::vector<std::shared_ptr<Connection>> open;
+        {
+            std::lock_guard lock(directoryMutex);
+            for (const auto& [id, weak] : sessions)
+                if (auto c = weak.lock(); c && c->player.userId == b.userId) open.push_back(c);
+        }
+        Log("[Server] " + b.userId + " is " + b.status + ": " + std::to_string(open.size()) +
+            " connection(s) closed");
+        for (const auto& c : open)
+            c->Close(websocket::close_code::policy_error);
+        auto self = shared_from_this();
+        RunRoom(RoomIdOf(b.userId), [self, user = b.userId](game::Room& room, game::Outbox& out) {
+            room.Remove(user, self->Now(), out);
+        });
+    }
 }
 
 void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
     asio::dispatch(lobbyStrand, [self = shared_from_this(), work = std::move(work)] {
         game::Outbox out;
         work(out);
-        for (game::ReadyMatch& m : self->matchmaker.TakeReady()) {
+        std::vector<game::ReadyMatch> ready = self->matchmaker.TakeReady();
+        for (game::ReadyMatch& m : self->botReady)
+            ready.push_back(std::move(m));
+        self->botReady.clear();
+        // What led to the rooms goes out before their "game-start".
+        self->Deliver(out);
+        for (game::ReadyMatch& m : ready) {
             auto room = std::make_unique<game::Room>(m.roomId, m.slot, std::move(m.members), self->store,
                                                      self->dice, self->Now(), self->options.timing);
             // Every match's dice come from a seed it commits to at the start and reveals at the end.
             room->CommitDice(dice_proof::MatchDice());
             self->StartRoom(std::move(room), true);
         }
-        self->Deliver(out);
     });
 }
 
@@ -660,12 +769,14 @@ std::string GameServer::Impl::RoomIdOf(const std::string& userId) {
 void GameServer::Impl::AfterRoom(RoomHost& host, game::Outbox& out) {
     game::Room& room = *host.room;
     if (room.Over()) {
-        store.Forget(room.Id());
+        // The settlement forgot the journal with the prizes; one that failed keeps it, so that
+        // the room resumes from before its end.
         host.timer.cancel();
         std::vector<std::string> users;
         {
             std::lock_guard lock(directoryMutex);
             for (const game::Member& m : room.Members()) {
+                if (m.bot) continue;
                 users.push_back(m.userId);
                 const auto it = roomOfUser.find(m.userId);
                 if (it != roomOfUser.end() && it->second == room.Id()) roomOfUser.erase(it);
@@ -706,12 +817,37 @@ void GameServer::Impl::StartRoom(std::unique_ptr<game::Room> room, bool announce
     {
         std::lock_guard lock(directoryMutex);
         for (const game::Member& m : host->room->Members())
-            roomOfUser[m.userId] = id;
+            if (!m.bot) roomOfUser[m.userId] = id;
         rooms[id] = host;
     }
     asio::dispatch(host->strand, [self = shared_from_this(), host, announce] {
         game::Outbox out;
-        if (announce) host->room->Start(self->Now(), out);
+        if (announce) {
+            host->room->Start(self->Now(), out);
+            // The round's fees now belong to a running room: its first journal and the round's
+            // start are one transaction. A round refunded meanwhile starts nothing.
+            if (!self->store.StartRound({host->room->Id(), host->room->Journal()})) {
+                game::Outbox aborted;
+                for (const game::Member& m : host->room->Members())
+                    if (!m.bot)
+                        aborted.Send(m.socketId, ServerFrame("match-aborted",
+                                                             Json{{"message", "The match was called off"},
+                                                                  {"roomId", host->room->Id()}}));
+                aborted.Log("[Server] room " + host->room->Id() + " was refunded before it started");
+                std::vector<std::string> users = host->room->People();
+                {
+                    std::lock_guard lock(self->directoryMutex);
+                    for (const std::string& u : users)
+                        if (self->roomOfUser[u] == host->room->Id()) self->roomOfUser.erase(u);
+                    self->rooms.erase(host->room->Id());
+                }
+                self->directory.Release(host->room->Id(), users);
+                self->Deliver(aborted);
+                return;
+            }
+            host->room->dirty = false;
+            game::CrashPoint("room:started");
+        }
         self->AfterRoom(*host, out);
         self->ArmRoomTimer(host);
     });
@@ -737,6 +873,7 @@ void GameServer::Impl::ArmLobbyTimer() {
         self->RunLobby([self](game::Outbox& out) {
             self->matchmaker.Tick(self->Now(), out);
             if (self->Now() - self->lastBeatMs >= self->options.beatMs) self->Beat();
+            if (self->Now() - self->lastBarCheckMs >= self->options.barCheckMs) self->CloseBarred();
         });
         self->ArmLobbyTimer();
     });
@@ -781,16 +918,27 @@ void GameServer::Impl::Dispatch(const game::Player& p, const ClientFrame& f, con
             out.Send(p.socketId, ServerFrame("no-active-game"));
     };
     // A room join names the room; a rejoin finds the player's own.
+    // A room whose process stopped is resumed here when its player comes back first.
+    auto usersRoom = [self, p]() {
+        std::string id = self->RoomIdOf(p.userId);
+        if (id.empty()) {
+            id = self->directory.RoomOfUser(p.userId);
+            if (!id.empty() && !self->TryResume(id)) id.clear();
+        }
+        return id;
+    };
     if (f.event == "join-game" && f.String("roomId")) {
-        if (!RunRoom(*f.String("roomId"), rejoin)) SendTo(p.socketId, ServerFrame("no-active-game"));
+        const std::string roomId = *f.String("roomId");
+        if (!RunRoom(roomId, rejoin) && !(TryResume(roomId) && RunRoom(roomId, rejoin)))
+            SendTo(p.socketId, ServerFrame("no-active-game"));
         return;
     }
     if (f.event == "rejoin-game") {
-        if (!RunRoom(RoomIdOf(p.userId), rejoin)) SendTo(p.socketId, ServerFrame("no-active-game"));
+        if (!RunRoom(usersRoom(), rejoin)) SendTo(p.socketId, ServerFrame("no-active-game"));
         return;
     }
     if (f.event == "check-active-game") {
-        const bool running = RunRoom(RoomIdOf(p.userId), [p](game::Room& room, game::Outbox& out) {
+        const bool running = RunRoom(usersRoom(), [p](game::Room& room, game::Outbox& out) {
             out.Send(p.socketId, ServerFrame("rejoin-available", Json{{"slotId", room.Slot().id},
                                                                       {"gameMode", room.Slot().gameMode}}));
         });
@@ -813,9 +961,27 @@ void GameServer::Impl::Dispatch(const game::Player& p, const ClientFrame& f, con
         return RunLobby([self, p](game::Outbox& out) { self->matchmaker.Confirm(p, out); });
     if (f.event == "cancel-match")
         return RunLobby([self, p](game::Outbox& out) { self->matchmaker.Decline(p, out); });
-    if (f.event == "start-bot-game" || f.event == "bot-game-end")
-        return RunLobby(
-            [self, p, f](game::Outbox& out) { self->botMatches.OnFrame(p, f, self->Now(), out); });
+    if (f.event == "bot-game-end")
+        return RunLobby([self, p](game::Outbox& out) { self->botMatches.End(p, out); });
+    if (f.event == "start-bot-game") {
+        const std::string slotId = f.String("slotId").value_or("");
+        auto refuse = [&](const std::string& why) {
+            Log("[BotMatch] " + p.userId + " (" + p.socketId + "): " + why);
+            SendTo(p.socketId, ServerFrame("bot-game-error", Json{{"message", why}}));
+        };
+        if (const std::string closed = Maintenance(); !closed.empty()) return refuse(closed);
+        if (!RoomIdOf(p.userId).empty()) return refuse("You are already in a match");
+        return RunLobby([self, p, slotId](game::Outbox& out) {
+            if (self->matchmaker.Waiting(p.userId)) {
+                out.Send(p.socketId,
+                         ServerFrame("bot-game-error",
+                                     Json{{"message", "You are waiting for a match at a table"}}));
+                return;
+            }
+            if (auto m = self->botMatches.Start(p, slotId, self->directory.Process(), self->dice, out))
+                self->botReady.push_back(std::move(*m));
+        });
+    }
     if (game::IsRoomEvent(f.event)) {
         const std::string roomId = RoomIdOf(p.userId);
         if (roomId.empty()) {
@@ -931,26 +1097,13 @@ uint16_t GameServer::Start() {
     s.directory.Listen([weak = std::weak_ptr<Impl>(impl_)](const std::string& message) {
         if (auto self = weak.lock()) self->OnMessage(message);
     });
-    // A process that serves only the backend runs no rooms: the game processes resume theirs.
-    const std::vector<store::JournalEntry> journalled =
-        s.options.serveGame ? s.store.Journalled() : std::vector<store::JournalEntry>{};
-    for (const store::JournalEntry& e : journalled) {
-        auto room = game::Room::Restore(e.state, s.store, s.dice, s.Now(), s.options.timing);
-        if (!room) {
-            s.Log("[Server] journal of room " + e.roomId + " cannot be read; dropped");
-            s.store.Forget(e.roomId);
-            continue;
-        }
-        // Processes that share the store resume only the rooms no live process owns.
-        std::vector<std::string> users;
-        for (const game::Member& m : room->Members())
-            users.push_back(m.userId);
-        if (!s.directory.Claim(e.roomId, users, s.Now())) {
-            s.Log("[Server] room " + e.roomId + " runs on another process");
-            continue;
-        }
-        s.Log("[Server] resumed room " + e.roomId);
-        s.StartRoom(std::move(room), false);
+    // A process that serves only the backend runs no rooms: the game processes resume theirs,
+    // and refund the fees of rounds whose process died before their room started.
+    s.barredSince = s.Now() / 1000;
+    if (s.options.serveGame) {
+        s.RefundOrphanRounds();
+        for (const store::JournalEntry& e : s.store.Journalled())
+            if (!s.ResumeRoom(e)) s.Log("[Server] room " + e.roomId + " runs on another process");
     }
     s.Log("listening on " + s.endpoint + (s.tls ? " (TLS)" : ""));
     s.Accept();
@@ -966,6 +1119,7 @@ void GameServer::Tick() {
     self->RunLobby([self](game::Outbox& out) {
         self->matchmaker.Tick(self->Now(), out);
         self->Beat();
+        self->CloseBarred();
     });
     std::vector<std::string> ids;
     {
@@ -1021,7 +1175,28 @@ void GameServer::Stop() {
     for (const auto& host : hosts) {
         std::promise<void> done;
         asio::dispatch(host->strand, [&] {
-            if (host->room && !host->room->Over()) s.store.Journal({host->room->Id(), host->room->Journal()});
+            if (host->room && !host->room->Over()) {
+                game::Room& room = *host->room;
+                if (room.HasBots()) {
+                    // Nobody would play the bots while the process is away: the fee goes back.
+                    const std::vector<std::string> refunded = s.store.RefundRound(room.Id(), true);
+                    game::Outbox out;
+                    for (const game::Member& m : room.Members())
+                        if (!m.bot)
+                            out.Send(
+                                m.socketId,
+                                ServerFrame("match-aborted",
+                                            Json{{"message",
+                                                  "The server is restarting. Your entry fee was refunded."},
+                                                 {"roomId", room.Id()}}));
+                    out.Log("[Server] bot match " + room.Id() + " given up; refunded " +
+                            std::to_string(refunded.size()) + " fee(s)");
+                    room.Abandon();
+                    s.Deliver(out);
+                } else {
+                    s.store.Journal({room.Id(), room.Journal()});
+                }
+            }
             host->timer.cancel();
             done.set_value();
         });

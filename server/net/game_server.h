@@ -56,8 +56,14 @@ struct ServerOptions {
     // The queues, rooms and presence shared with other server processes; when null the
     // server keeps its own in memory and serves alone.
     directory::Directory* directory = nullptr;
-    // How often the server tells the directory it is alive (on the clock above).
+    // How often the server tells the directory it is alive (on the clock above). Every beat
+    // also refunds the open rounds of processes that stopped and resumes their rooms.
     int64_t beatMs = 10000;
+    // The operator's maintenance message while new matches and fees are refused, else empty.
+    std::function<std::string()> maintenance;
+    // How often the store is asked for accounts barred since the last look (their
+    // connections are closed and their seats left).
+    int64_t barCheckMs = 1000;
 };
 
 class GameServer {

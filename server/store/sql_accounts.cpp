@@ -106,8 +106,15 @@ std::string MakeUser(Tx& tx, const std::string& name, int64_t now) {
 
 } // namespace
 
+// When an account was last suspended, banned or reinstated (seconds since 1970): the game
+// servers look for new bars to close the players' open connections.
+constexpr std::string_view STATUS_TIMES = R"(
+ALTER TABLE profiles ADD COLUMN status_at BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX profiles_by_status_time ON profiles (status_at);
+)";
+
 std::vector<Migration> AccountMigrations() {
-    return {{10, ACCOUNTS}};
+    return {{10, ACCOUNTS}, {11, STATUS_TIMES}};
 }
 
 std::string StatusName(AccountStatus status) {
@@ -282,7 +289,8 @@ bool SqlAccounts::SetStatus(const std::string& userId, AccountStatus status, con
     return db_.With([&](Tx& tx) {
         if (tx.Query("SELECT 1 FROM users WHERE id = $1", {userId}).empty()) return false;
         EnsureProfile(tx, userId, now);
-        tx.Exec("UPDATE profiles SET status = $1, status_reason = $2, updated_at = $3 WHERE user_id = $4",
+        tx.Exec("UPDATE profiles SET status = $1, status_reason = $2, updated_at = $3, status_at = $3"
+                " WHERE user_id = $4",
                 {StatusName(status), reason, now, userId});
         if (status != AccountStatus::Active) tx.Exec("DELETE FROM tokens WHERE user_id = $1", {userId});
         return true;

@@ -1,6 +1,7 @@
 #include "store/sql_store.h"
 
 #include "store/schema.h"
+#include "store/support.h"
 
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -101,6 +102,18 @@ constexpr std::string_view NO_HOUSE_BALANCES = R"(
 UPDATE accounts SET balance = 0 WHERE user_id IS NULL;
 )";
 
+// The rounds of fees taken before a room starts (see Round in store.h). State: confirming
+// (fees being taken), started (the room runs or ran), refunded, settled.
+constexpr std::string_view ROUNDS = R"(
+CREATE TABLE rounds (
+    room_id TEXT PRIMARY KEY,
+    slot_id TEXT NOT NULL,
+    process TEXT NOT NULL,
+    state TEXT NOT NULL,
+    created_at BIGINT NOT NULL);
+CREATE INDEX rounds_by_state ON rounds (state);
+)";
+
 std::vector<Minor> ParsePrizes(const std::string& text) {
     std::vector<Minor> out;
     size_t at = 0;
@@ -120,6 +133,12 @@ std::string GameKey(const std::string& room, const std::string& userId, const st
     return "game:" + room + ":" + userId + ":" + kind;
 }
 
+// A room's prize is keyed by its place, not by who holds it: a room resumed from an older
+// journal may rank someone else there, and the place must still pay only once.
+std::string PlaceKey(const std::string& room, int place) {
+    return "game:" + room + ":prize:" + std::to_string(place);
+}
+
 std::optional<User> OneUser(const std::vector<Row>& rows) {
     if (rows.empty()) return std::nullopt;
     return User{rows[0].Text(0), rows[0].Text(1), rows[0].Int(2) != 0};
@@ -128,9 +147,13 @@ std::optional<User> OneUser(const std::vector<Row>& rows) {
 } // namespace
 
 std::vector<Migration> CoreMigrations() {
-    return {{1, USERS_AND_LEDGER}, {2, SLOTS},
-            {3, MATCH_JOURNAL},    {4, FOUR_SEAT_ONE_PAWN},
-            {5, FREE_TIMER_TABLE}, {6, NO_HOUSE_BALANCES}};
+    return {{1, USERS_AND_LEDGER},
+            {2, SLOTS},
+            {3, MATCH_JOURNAL},
+            {4, FOUR_SEAT_ONE_PAWN},
+            {5, FREE_TIMER_TABLE},
+            {6, NO_HOUSE_BALANCES},
+            {7, ROUNDS}};
 }
 
 std::string HashToken(const std::string& token) {
@@ -294,45 +317,47 @@ bool SqlStore::Posted(const std::string& key) {
         [&](Tx& tx) { return !tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {key}).empty(); });
 }
 
+TransferResult SqlStore::Apply(Tx& tx, const Transfer& t, int64_t now) {
+    const std::string key = GameKey(t.room, t.userId, t.kind);
+    if (!tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {key}).empty())
+        return TransferResult::AlreadyApplied;
+    const auto balances = BalancesOf(tx, t.userId);
+    if (!balances) return TransferResult::UnknownUser;
+    LedgerMove move{key, "game-" + t.kind, {}, t.room};
+    if (t.kind == "refund") {
+        // Put back exactly what the fee took, from the accounts it took it from.
+        const auto taken = tx.Query("SELECT account_id, amount FROM ledger_postings WHERE move_key = $1",
+                                    {GameKey(t.room, t.userId, "fee")});
+        if (taken.empty()) return TransferResult::NothingToRefund;
+        for (const Row& r : taken)
+            move.postings.push_back({r.Text(0), -r.Int(1)});
+    } else if (t.amount < 0) {
+        const Minor fee = -t.amount;
+        if (balances->Spendable() < fee) return TransferResult::InsufficientBalance;
+        const Minor fromDeposit = std::min(fee, balances->deposit);
+        move.postings = {{DepositAccount(t.userId), -fromDeposit},
+                         {WinningsAccount(t.userId), -(fee - fromDeposit)},
+                         {HOUSE_FEES, fee}};
+    } else if (t.kind == "prize") {
+        move.postings = {{HOUSE_FEES, -t.amount}, {WinningsAccount(t.userId), t.amount}};
+    } else {
+        move.postings = {{WORLD_GRANTS, -t.amount}, {DepositAccount(t.userId), t.amount}};
+    }
+    switch (Post(tx, move, now)) {
+    case MoveResult::Applied:
+        return TransferResult::Applied;
+    case MoveResult::AlreadyApplied:
+        return TransferResult::AlreadyApplied;
+    case MoveResult::InsufficientBalance:
+        return TransferResult::InsufficientBalance;
+    default:
+        return TransferResult::UnknownUser;
+    }
+}
+
 TransferResult SqlStore::Apply(const Transfer& t) {
     const int64_t now = Now();
-    return db_.With([&](Tx& tx) -> TransferResult {
-        const std::string key = GameKey(t.room, t.userId, t.kind);
-        if (!tx.Query("SELECT 1 FROM ledger_moves WHERE key = $1", {key}).empty())
-            return TransferResult::AlreadyApplied;
-        const auto balances = BalancesOf(tx, t.userId);
-        if (!balances) return TransferResult::UnknownUser;
-        LedgerMove move{key, "game-" + t.kind, {}, t.room};
-        if (t.kind == "refund") {
-            // Put back exactly what the fee took, from the accounts it took it from.
-            const auto taken = tx.Query("SELECT account_id, amount FROM ledger_postings WHERE move_key = $1",
-                                        {GameKey(t.room, t.userId, "fee")});
-            if (taken.empty()) return TransferResult::NothingToRefund;
-            for (const Row& r : taken)
-                move.postings.push_back({r.Text(0), -r.Int(1)});
-        } else if (t.amount < 0) {
-            const Minor fee = -t.amount;
-            if (balances->Spendable() < fee) return TransferResult::InsufficientBalance;
-            const Minor fromDeposit = std::min(fee, balances->deposit);
-            move.postings = {{DepositAccount(t.userId), -fromDeposit},
-                             {WinningsAccount(t.userId), -(fee - fromDeposit)},
-                             {HOUSE_FEES, fee}};
-        } else if (t.kind == "prize") {
-            move.postings = {{HOUSE_FEES, -t.amount}, {WinningsAccount(t.userId), t.amount}};
-        } else {
-            move.postings = {{WORLD_GRANTS, -t.amount}, {DepositAccount(t.userId), t.amount}};
-        }
-        switch (Post(tx, move, now)) {
-        case MoveResult::Applied:
-            return TransferResult::Applied;
-        case MoveResult::AlreadyApplied:
-            return TransferResult::AlreadyApplied;
-        case MoveResult::InsufficientBalance:
-            return TransferResult::InsufficientBalance;
-        default:
-            return TransferResult::UnknownUser;
-        }
-    });
+    return db_.With([&](Tx& tx) { return Apply(tx, t, now); });
 }
 
 bool SqlStore::Applied(const std::string& room, const std::string& userId, const std::string& kind) {
@@ -375,6 +400,138 @@ std::vector<JournalEntry> SqlStore::Journalled() {
         std::vector<JournalEntry> out;
         for (const Row& r : tx.Query("SELECT room_id, state FROM matches ORDER BY room_id"))
             out.push_back(JournalEntry{r.Text(0), r.Text(1)});
+        return out;
+    });
+}
+
+namespace {
+// Thrown out of a transaction to roll it back with an answer.
+struct RefusedFee {
+    TransferResult result;
+};
+} // namespace
+
+TransferResult SqlStore::ChargeRoundFee(const Round& round, const std::string& userId, Minor fee) {
+    const int64_t now = Now();
+    try {
+        return ChargeRoundFeeIn(round, userId, fee, now);
+    } catch (const RefusedFee& r) {
+        return r.result;
+    }
+}
+
+TransferResult SqlStore::ChargeRoundFeeIn(const Round& round, const std::string& userId, Minor fee,
+                                          int64_t now) {
+    return db_.With([&](Tx& tx) -> TransferResult {
+        tx.Exec("INSERT INTO rounds (room_id, slot_id, process, state, created_at) VALUES ($1, $2, $3, "
+                "'confirming', $4)"
+                " ON CONFLICT (room_id) DO NOTHING",
+                {round.roomId, round.slotId, round.process, now});
+        const auto state = tx.Query("SELECT state FROM rounds WHERE room_id = $1", {round.roomId});
+        if (state.empty() || state[0].Text(0) != "confirming") return TransferResult::RoundClosed;
+        const TransferResult r = Apply(tx, {round.roomId, userId, "fee", -fee}, now);
+        // A refused fee leaves no round of its own behind: the transaction is rolled back.
+        if (r != TransferResult::Applied && r != TransferResult::AlreadyApplied) throw RefusedFee{r};
+        return r;
+    });
+}
+
+bool SqlStore::StartRound(const JournalEntry& first) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) {
+        const auto state = tx.Query("SELECT state FROM rounds WHERE room_id = $1", {first.roomId});
+        // A free table's room has no round: nothing was paid that could be kept.
+        if (!state.empty() && state[0].Text(0) != "confirming" && state[0].Text(0) != "started") return false;
+        tx.Exec("UPDATE rounds SET state = 'started' WHERE room_id = $1", {first.roomId});
+        tx.Exec(
+            "INSERT INTO matches (room_id, state, updated_at) VALUES ($1, $2, $3)"
+            " ON CONFLICT (room_id) DO UPDATE SET state = excluded.state, updated_at = excluded.updated_at",
+            {first.roomId, first.state, now});
+        return true;
+    });
+}
+
+std::vector<std::string> SqlStore::RefundRound(const std::string& roomId, bool evenIfStarted) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) {
+        std::vector<std::string> refunded;
+        const auto state = tx.Query("SELECT state FROM rounds WHERE room_id = $1", {roomId});
+        const std::string st = state.empty() ? std::string("confirming") : state[0].Text(0);
+        if (st == "refunded" || st == "settled" || (st == "started" && !evenIfStarted)) return refunded;
+        // Every fee the round took, whoever paid it.
+        const auto fees =
+            tx.Query("SELECT m.key FROM ledger_moves m WHERE m.kind = 'game-fee' AND m.memo = $1"
+                     " ORDER BY m.key",
+                     {roomId});
+        const std::string prefix = "game:" + roomId + ":";
+        for (const Row& r : fees) {
+            const std::string key = r.Text(0);
+            static constexpr std::string_view SUFFIX = ":fee";
+            if (key.size() <= prefix.size() + SUFFIX.size() || key.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string user = key.substr(prefix.size(), key.size() - prefix.size() - SUFFIX.size());
+            if (Apply(tx, {roomId, user, "refund", 0}, now) == TransferResult::Applied)
+                refunded.push_back(user);
+        }
+        if (state.empty())
+            tx.Exec("INSERT INTO rounds (room_id, slot_id, process, state, created_at) VALUES ($1, '', '', "
+                    "'refunded', $2)",
+                    {roomId, now});
+        else
+            tx.Exec("UPDATE rounds SET state = 'refunded' WHERE room_id = $1", {roomId});
+        if (evenIfStarted) tx.Exec("DELETE FROM matches WHERE room_id = $1", {roomId});
+        return refunded;
+    });
+}
+
+std::vector<OpenRound> SqlStore::OpenRounds() {
+    return db_.With([&](Tx& tx) {
+        std::vector<OpenRound> out;
+        for (const Row& r : tx.Query("SELECT room_id, process, created_at FROM rounds WHERE state = "
+                                     "'confirming' ORDER BY room_id"))
+            out.push_back({r.Text(0), r.Text(1), r.Int(2)});
+        return out;
+    });
+}
+
+SettleResult SqlStore::Settle(const Settlement& s) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) {
+        const auto state = tx.Query("SELECT state FROM rounds WHERE room_id = $1", {s.roomId});
+        if (!state.empty() && state[0].Text(0) == "settled") return SettleResult::AlreadySettled;
+        for (const PlacePrize& p : s.places) {
+            if (p.amount <= 0) continue;
+            const LedgerMove prize{PlaceKey(s.roomId, p.place),
+                                   "game-prize",
+                                   {{HOUSE_FEES, -p.amount}, {WinningsAccount(p.userId), p.amount}},
+                                   s.roomId};
+            Post(tx, prize, now); // a place paid before stays paid, to whoever it was paid to
+        }
+        MatchRecord record{s.roomId,  s.slotId,   s.gameMode,
+                           s.players, s.entryFee, s.finishedAtMs > 0 ? s.finishedAtMs : now * 1000,
+                           {}};
+        for (const PlacePrize& p : s.places)
+            record.finishers.push_back({p.userId, p.place, p.amount});
+        Support::Record(tx, record);
+        if (state.empty())
+            tx.Exec("INSERT INTO rounds (room_id, slot_id, process, state, created_at) VALUES ($1, $2, '', "
+                    "'settled', $3)",
+                    {s.roomId, s.slotId, now});
+        else
+            tx.Exec("UPDATE rounds SET state = 'settled' WHERE room_id = $1", {s.roomId});
+        tx.Exec("DELETE FROM matches WHERE room_id = $1", {s.roomId});
+        return SettleResult::Settled;
+    });
+}
+
+std::vector<Barred> SqlStore::BarredSince(int64_t sinceSeconds) {
+    return db_.With([&](Tx& tx) {
+        std::vector<Barred> out;
+        for (const Row& r :
+             tx.Query("SELECT user_id, status, status_at FROM profiles WHERE status <> 'active'"
+                      " AND status_at >= $1 ORDER BY status_at, user_id",
+                      {sinceSeconds}))
+            out.push_back({r.Text(0), r.Text(1), r.Int(2)});
         return out;
     });
 }

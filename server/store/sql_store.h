@@ -31,6 +31,12 @@ public:
     void Journal(const JournalEntry& entry) override;
     void Forget(const std::string& roomId) override;
     std::vector<JournalEntry> Journalled() override;
+    TransferResult ChargeRoundFee(const Round& round, const std::string& userId, Minor fee) override;
+    bool StartRound(const JournalEntry& first) override;
+    std::vector<std::string> RefundRound(const std::string& roomId, bool evenIfStarted) override;
+    std::vector<OpenRound> OpenRounds() override;
+    SettleResult Settle(const Settlement& settlement) override;
+    std::vector<Barred> BarredSince(int64_t sinceSeconds) override;
 
     int SchemaVersion();
 
@@ -40,8 +46,12 @@ public:
     static std::string IssueToken(Tx& tx, const std::string& userId, int64_t now);
     static MoveResult Post(Tx& tx, const LedgerMove& move, int64_t now);
     static std::optional<Balances> BalancesOf(Tx& tx, const std::string& userId);
+    // A match's fee, refund or prize inside a transaction (see Apply).
+    static TransferResult Apply(Tx& tx, const Transfer& transfer, int64_t now);
 
 private:
+    TransferResult ChargeRoundFeeIn(const Round& round, const std::string& userId, Minor fee, int64_t now);
+
     Db& db_;
     std::function<int64_t()> clock_;
 };

@@ -49,7 +49,15 @@ struct Transfer {
 };
 
 // NothingToRefund: a refund whose fee was never taken (it would make money out of nothing).
-enum class TransferResult { Applied, AlreadyApplied, InsufficientBalance, UnknownUser, NothingToRefund };
+// RoundClosed: a fee for a round that has already been refunded or has started without it.
+enum class TransferResult {
+    Applied,
+    AlreadyApplied,
+    InsufficientBalance,
+    UnknownUser,
+    NothingToRefund,
+    RoundClosed
+};
 
 // A player's money in the ledger's user accounts. Deposits can be spent on tables; winnings can
 // be spent or withdrawn; a fee takes deposit money first.
@@ -89,6 +97,48 @@ struct JournalEntry {
     std::string state; // the room's own serialisation
 };
 
+// A round: the fees taken for one room before it starts. It is recorded with the first fee, in
+// the same transaction, so that a process that dies before the room starts leaves a record of
+// every fee it took: whoever finds the round still open once that process is gone refunds it.
+struct Round {
+    std::string roomId;
+    std::string slotId;
+    std::string process; // the server process that takes the fees and would run the room
+};
+struct OpenRound {
+    std::string roomId;
+    std::string process;
+    int64_t createdAt = 0; // seconds since 1970
+};
+
+// One finishing place of a room's end. Bots hold no account and are not listed.
+struct PlacePrize {
+    std::string userId;
+    int place = 1;    // 1 = first
+    Minor amount = 0; // what the place pays; 0 for an unpaid place
+};
+// The end of a room, settled in one transaction: every paid place's prize (keyed by room and
+// place, so a room resumed after a crash can never pay a place twice), the players' result
+// rows, the round closed and the journal forgotten.
+struct Settlement {
+    std::string roomId;
+    std::string slotId;
+    std::string gameMode;
+    int players = 0;
+    Minor entryFee = 0;
+    int64_t finishedAtMs = 0;
+    bool bots = false; // a match against the server's bots
+    std::vector<PlacePrize> places;
+};
+enum class SettleResult { Settled, AlreadySettled };
+
+// A player whose account was suspended or banned, and when (seconds since 1970).
+struct Barred {
+    std::string userId;
+    std::string status;
+    int64_t at = 0;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -113,6 +163,23 @@ public:
     virtual void Journal(const JournalEntry& entry) = 0;
     virtual void Forget(const std::string& roomId) = 0;
     virtual std::vector<JournalEntry> Journalled() = 0;
+
+    // A round's fee: the round is recorded (once) with the fee, in one transaction. A round
+    // that is no longer open takes no fee (RoundClosed).
+    virtual TransferResult ChargeRoundFee(const Round& round, const std::string& userId, Minor fee) = 0;
+    // The room of an open round starts: its first journal and the round's start in one
+    // transaction. False, with nothing written, when the round was refunded meanwhile.
+    virtual bool StartRound(const JournalEntry& first) = 0;
+    // Every fee of the round goes back once and the round is closed, in one transaction. A
+    // round whose room has started is left alone unless `evenIfStarted` (a room given up before
+    // its end: its journal goes too). Returns the users refunded now.
+    virtual std::vector<std::string> RefundRound(const std::string& roomId, bool evenIfStarted) = 0;
+    // Rounds whose room neither started nor was refunded.
+    virtual std::vector<OpenRound> OpenRounds() = 0;
+    // The end of a room (see Settlement). AlreadySettled, with nothing changed, the second time.
+    virtual SettleResult Settle(const Settlement& settlement) = 0;
+    // Accounts barred from play since `sinceSeconds` (inclusive), in the order they were barred.
+    virtual std::vector<Barred> BarredSince(int64_t sinceSeconds) = 0;
 };
 
 // SHA-256 of the token in lower-case hex: what the users table keeps.

@@ -215,16 +215,17 @@ TicketResult Support::Close(const std::string& ticketId, int64_t nowMs) {
 
 // ---- Match results ----
 
-void Support::Record(const MatchRecord& record) {
-    db_.Transact([&](Tx& tx) {
-        for (const Finisher& f : record.finishers)
-            tx.Exec(
-                "INSERT INTO match_results (room_id, user_id, slot_id, game_mode, players, place, entry_fee,"
+void Support::Record(Tx& tx, const MatchRecord& record) {
+    for (const Finisher& f : record.finishers)
+        tx.Exec("INSERT INTO match_results (room_id, user_id, slot_id, game_mode, players, place, entry_fee,"
                 " prize, finished_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
                 " ON CONFLICT (room_id, user_id) DO NOTHING",
                 {record.room, f.userId, record.slotId, record.gameMode, int64_t{record.players},
                  int64_t{f.place}, record.entryFee, f.prize, record.finishedAtMs});
-    });
+}
+
+void Support::Record(const MatchRecord& record) {
+    db_.Transact([&](Tx& tx) { Record(tx, record); });
 }
 
 std::vector<PlayedMatch> Support::History(const std::string& userId, size_t limit) {

@@ -143,6 +143,8 @@ public:
     // Keeps each finisher's result once: a room that finishes again (after a restart) changes
     // nothing.
     void Record(const MatchRecord& record);
+    // The same inside a transaction of the caller's (a room's settlement).
+    static void Record(Tx& tx, const MatchRecord& record);
     // The newest first.
     std::vector<PlayedMatch> History(const std::string& userId, size_t limit = MAX_LISTED);
     PlayTotals TotalsOf(const std::string& userId);

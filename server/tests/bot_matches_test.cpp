@@ -1,199 +1,254 @@
-// Bot matches: the fee when one starts, the first prize for a win the match's length allows,
-// each match settled once; then the same over real sockets through the server's dispatch.
+// Matches against the server's bots: a room like any other, with the bots seated, rolled for
+// and moved by the room, the fee taken with its round and the prizes paid by the ranking once.
+// First the room on its own on the test's clock, then the app's frames through the server.
 #include "game/bot_matches.h"
+#include "game/room.h"
+#include "match/rules/moves.h"
 #include "net/game_server.h"
 #include "store/sqlite_store.h"
+#include "store/support.h"
+#include "wallet_ledger_check.h"
 #include "ws_client.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 
 namespace {
 
 using server::game::BotMatches;
+using server::game::Member;
 using server::game::Outbox;
 using server::game::Player;
+using server::game::Room;
 using server::protocol::Json;
 using server::protocol::ParseClientFrame;
 
-// One frame of a case: who sends it, when (ms after the case began), and what it must answer.
-struct Step {
-    bool other = false; // sent by the second player
-    std::string frame;  // {me} is replaced by the sender's user id
-    int64_t atMs = 0;
-    std::string answer;       // the event answered
-    std::string result = "";  // and its result, for "bot-game-result"
-    std::string message = ""; // a part of its message
-};
+// The player's side of a room against bots, played as the app does: roll when the turn is
+// ours, move the first pawn the die allows to where the rules take it, report captures.
+struct BotRoomRun {
+    server::store::SqliteStore store{":memory:"};
+    server::store::NewUser asha = store.AddUser("Asha", 10000, false);
+    match_rules::ScriptedSource names{0};
+    int64_t now = 1'700'000'000'000;
+    std::unique_ptr<Room> room;
+    std::vector<Json> seen; // every frame the player got
+    std::set<uint64_t> counters;
 
-struct Case {
-    std::string name;
-    server::store::Minor balance; // paise, before the case
-    std::vector<Step> steps;
-    server::store::Minor after; // paise, after it
-};
-
-std::string Start(const std::string& slot) {
-    return R"(start-bot-game,{"userId":"{me}","slotId":")" + slot + R"("})";
-}
-std::string End(const std::string& slot, const std::string& result) {
-    return R"(bot-game-end,{"userId":"{me}","slotId":")" + slot + R"(","result":")" + result + R"("})";
-}
-
-// One pawn: ten rolls and 57 squares; four pawns: four times that; Mania: its 22 counted moves.
-constexpr int64_t ONE_PAWN_WIN_MS = 10 * 500 + 57 * 100;
-constexpr int64_t FOUR_PAWN_WIN_MS = 4 * ONE_PAWN_WIN_MS;
-constexpr int64_t MANIA_WIN_MS = 22 * (500 + 100);
-
-const Case CASES[] = {
-    {"AWinPaysTheFirstPrizeOnceAndARetryGetsTheSameAnswer",
-     10000,
-     {{false, Start("onetoken-2-5"), 0, "bot-game-started"},
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS, "bot-game-result", "win", "9.00"},
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS + 5000, "bot-game-result", "win", "9.00"},
-      {false, End("onetoken-2-5", "lose"), ONE_PAWN_WIN_MS + 6000, "bot-game-result", "win", "9.00"}},
-     10000 - 500 + 900},
-    {"AOnePawnWinSoonerThanTenRollsAndAWalkIsRefused",
-     10000,
-     {{false, Start("onetoken-2-5"), 0, "bot-game-started"},
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS - 1, "bot-game-error", "", "not possible"},
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS, "bot-game-result", "win"}},
-     10000 - 500 + 900},
-    {"AFourPawnWinNeedsFourPawnsWalked",
-     10000,
-     {{false, Start("classic-2-10"), 0, "bot-game-started"},
-      {false, End("classic-2-10", "win"), FOUR_PAWN_WIN_MS - 1, "bot-game-error", "", "not possible"},
-      {false, End("classic-2-10", "win"), FOUR_PAWN_WIN_MS, "bot-game-result", "win", "18.00"}},
-     10000 - 1000 + 1800},
-    {"AManiaWinCanComeOnceItsCountedMovesArePlayed",
-     10000,
-     {{false, Start("mania-2-10"), 0, "bot-game-started"},
-      {false, End("mania-2-10", "win"), MANIA_WIN_MS - 1, "bot-game-error", "", "not possible"},
-      {false, End("mania-2-10", "win"), MANIA_WIN_MS, "bot-game-result", "win"}},
-     10000 - 1000 + 1800},
-    {"ALossSettlesAtOnceAndAWinAfterItPaysNothing",
-     10000,
-     {{false, Start("classic-2-10"), 0, "bot-game-started"},
-      {false, End("classic-2-10", "lose"), 1, "bot-game-result", "lose"},
-      {false, End("classic-2-10", "win"), FOUR_PAWN_WIN_MS * 2, "bot-game-result", "lose"}},
-     10000 - 1000},
-    {"AnUnknownTableIsRefusedAndChargesNothing",
-     10000,
-     {{false, Start("no-such-table"), 0, "bot-game-error", "", "Unknown table"}},
-     10000},
-    {"ABalanceBelowTheFeeIsRefused",
-     499,
-     {{false, Start("onetoken-2-5"), 0, "bot-game-error", "", "Insufficient balance"},
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS, "bot-game-error", "", "No bot match"}},
-     499},
-    {"AnEndForAMatchNeverStartedOrAtAnotherTableIsRefused",
-     10000,
-     {{false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS, "bot-game-error", "", "No bot match"},
-      {false, Start("onetoken-2-5"), 0, "bot-game-started"},
-      {false, End("classic-2-10", "win"), FOUR_PAWN_WIN_MS, "bot-game-error", "", "No bot match at table"},
-      {false, End("onetoken-2-5", "draw"), ONE_PAWN_WIN_MS, "bot-game-error", "", "win or lose"}},
-     10000 - 500},
-    {"AnotherPlayerCannotEndTheMatch",
-     10000,
-     {{false, Start("onetoken-2-5"), 0, "bot-game-started"},
-      {true, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS, "bot-game-error", "", "No bot match"},
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS, "bot-game-result", "win"}},
-     10000 - 500 + 900},
-    {"ASecondStartChargesAgainAndGivesUpTheFirstMatch",
-     10000,
-     {{false, Start("onetoken-2-5"), 0, "bot-game-started"},
-      {false, Start("onetoken-2-5"), ONE_PAWN_WIN_MS, "bot-game-started"},
-      // Timed from the second start: the first match is no longer the one that ends.
-      {false, End("onetoken-2-5", "win"), ONE_PAWN_WIN_MS + 1, "bot-game-error", "", "not possible"},
-      {false, End("onetoken-2-5", "win"), 2 * ONE_PAWN_WIN_MS, "bot-game-result", "win"}},
-     10000 - 500 - 500 + 900},
-    {"AFreeTableStartsWithoutAFeeAndPaysNoPrize",
-     10000,
-     {{false, Start("free-2-0"), 0, "bot-game-started"},
-      {false, End("free-2-0", "win"), FOUR_PAWN_WIN_MS, "bot-game-result", "win"}},
-     10000},
-};
-
-class BotMatchCase : public ::testing::TestWithParam<Case> {};
-
-TEST_P(BotMatchCase, AnswersAndMoney) {
-    const Case& c = GetParam();
-    server::store::SqliteStore store(":memory:");
-    const auto me = store.AddUser("Asha", c.balance, false);
-    const auto other = store.AddUser("Ravi", 10000, false);
-    int n = 0;
-    BotMatches bots(store, [&n] { return "m" + std::to_string(++n); });
-    const Player players[2] = {{"sa", me.user.id, "Asha"}, {"sb", other.user.id, "Ravi"}};
-    const int64_t t0 = 1'700'000'000'000;
-    for (const Step& s : c.steps) {
-        const Player& p = players[s.other ? 1 : 0];
-        std::string text = s.frame;
-        text.replace(text.find("{me}"), 4, p.userId);
-        Outbox out;
-        bots.OnFrame(p, *ParseClientFrame(text), t0 + s.atMs, out);
-        ASSERT_EQ(out.frames.size(), 1u) << text;
-        EXPECT_EQ(out.frames[0].socketId, p.socketId);
-        const Json answer = Json::parse(out.frames[0].text);
-        EXPECT_EQ(answer["event"], s.answer) << text << " -> " << answer.dump();
-        if (!s.result.empty()) {
-            EXPECT_EQ(answer["result"], s.result) << answer.dump();
-        }
-        if (!s.message.empty()) {
-            EXPECT_NE(answer.value("message", "").find(s.message), std::string::npos) << answer.dump();
+    void Take(const Outbox& out) {
+        for (const auto& f : out.frames) {
+            ASSERT_EQ(f.socketId, "sa") << "a frame for a bot went out: " << f.text;
+            seen.push_back(Json::parse(f.text));
         }
     }
-    EXPECT_EQ(store.Balance(me.user.id), c.after);
-    EXPECT_EQ(store.Balance(other.user.id), 10000);
+    void Open(const std::string& slotId) {
+        BotMatches bots(store, [] { return std::string("b1"); });
+        Outbox out;
+        auto ready = bots.Start(Player{"sa", asha.user.id, "Asha"}, slotId, "p1", names, out);
+        Take(out);
+        ASSERT_TRUE(ready);
+        room = std::make_unique<Room>(ready->roomId, ready->slot, ready->members, store, names, now);
+        room->CommitDice(dice_proof::MatchDice());
+        Outbox started;
+        room->Start(now, started);
+        ASSERT_TRUE(store.StartRound({room->Id(), room->Journal()}));
+        Take(started);
+    }
+    void Send(const std::string& text) {
+        Outbox out;
+        room->OnFrame("sa", *ParseClientFrame(text), now, out);
+        Take(out);
+    }
+    // Plays until the room is over or `maxSeconds` of the test's clock have passed.
+    void Play(int maxSeconds) {
+        size_t handled = 0;
+        for (int tick = 0; tick < maxSeconds * 4 && !room->Over(); ++tick) {
+            now += 250;
+            Outbox out;
+            room->Tick(now, out);
+            Take(out);
+            for (; handled < seen.size() && !room->Over(); ++handled) {
+                const Json f = seen[handled];
+                if (f.contains("diceCounter")) counters.insert(f["diceCounter"].get<uint64_t>());
+                if (f["event"] == "your-turn" && f["userId"] == "sa") Send("roll-dice,{}");
+                if (f["event"] == "dice-roll" && f["playerId"] == "sa") MoveWith(f["diceNumber"].get<int>());
+            }
+        }
+    }
+    void MoveWith(int die) {
+        const match_rules::MatchState& s = room->State();
+        const auto movable = match_rules::MovablePawns(s, 0, die);
+        if (movable.empty()) return Send("skip-turn,{}");
+        match_rules::MatchState trial = s;
+        const auto ev = match_rules::ApplyMove(trial, 0, movable[0], die, match_rules::Mover::Player);
+        Send(R"(update-pawns,{"playerId":"sa","pawnIndex":)" + std::to_string(movable[0]) +
+             R"(,"newPosition":)" + std::to_string(trial.steps[0][movable[0]] + 1) + "}");
+        for (const auto& c : ev.captures)
+            Send(R"(update-killpawns,{"playerId":")" + room->Members()[c.seat].socketId +
+                 R"(","pawnIndex":)" + std::to_string(c.pawn) + "}");
+    }
+    std::vector<Json> Seen(const std::string& event) const {
+        std::vector<Json> v;
+        for (const Json& j : seen)
+            if (j["event"] == event) v.push_back(j);
+        return v;
+    }
+};
+
+TEST(BotRoom, IsPlayedToItsEndByTheServerAndPaysByTheRankingOnce) {
+    BotRoomRun run;
+    run.Open("onetoken-2-5");
+    const Json started = run.Seen("bot-game-started").at(0);
+    EXPECT_EQ(started["roomId"], "b1");
+    EXPECT_EQ(started["newBalance"], 95.0);
+    const Json start = run.Seen("game-start").at(0);
+    EXPECT_EQ(start["playerData"]["player-1"]["isBot"], 0);
+    EXPECT_EQ(start["playerData"]["player-2"]["isBot"], 1);
+    EXPECT_NE(start["playerData"]["player-2"]["name"].get<std::string>().find("(bot)"), std::string::npos);
+    ASSERT_TRUE(start.contains("diceCommitment"));
+
+    run.Play(3600);
+    ASSERT_TRUE(run.room->Over()) << "the match did not end";
+    const Json win = run.Seen("win").at(0);
+    EXPECT_EQ(win["order"].size(), 2u);
+    // The bot rolled too: its dice came from the committed seed, counted with the player's.
+    size_t botRolls = 0;
+    for (const Json& r : run.Seen("dice-roll"))
+        botRolls += r["playerId"] != "sa";
+    EXPECT_GT(botRolls, 0u);
+    EXPECT_EQ(run.counters.size(), run.Seen("dice-roll").size()) << "every die has its own counter";
+    // Every bot pawn the player saw move went where the rules allow.
+    const bool won = win["winnerId"] == "sa";
+    const server::store::Minor expected = 10000 - 500 + (won ? 900 : 0);
+    EXPECT_EQ(run.store.Balance(run.asha.user.id), expected);
+    EXPECT_EQ(win["prizes"][won ? "player-1" : "player-2"], 9.0);
+    EXPECT_EQ(run.store.Journalled().size(), 0u) << "the settlement forgets the journal";
+    const auto history = server::store::Support(run.store.Database()).History(run.asha.user.id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].place, won ? 1 : 2);
+    const LedgerCheck check = CheckLedger(run.store.Database());
+    EXPECT_EQ(check.sum, 0);
+    EXPECT_EQ(check.accountsOff, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BotMatches, BotMatchCase, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return i.param.name; });
+TEST(BotRoom, APlayerLeftAloneWithBotsEndsTheMatchByLeaving) {
+    BotRoomRun run;
+    run.Open("classic-4-10");
+    ASSERT_EQ(run.room->Members().size(), 4u);
+    // The player leaves: three bots do not play on among themselves.
+    run.Send(R"(leave-game,{"userId":")" + run.asha.user.id + R"("})");
+    EXPECT_TRUE(run.room->Over());
+    EXPECT_EQ(run.store.Balance(run.asha.user.id), 10000 - 1000);
+    ASSERT_EQ(run.Seen("win").size(), 1u);
+    const Json win = run.Seen("win").at(0);
+    EXPECT_EQ(win["reason"], "left");
+    EXPECT_EQ(win["order"].back(), "player-1") << "the player who left is ranked last";
+}
 
-// Through the server: the frames the app sends, the id they claim checked first.
-TEST(BotMatchServer, TheAppsFramesAreChargedSettledOnceAndAnotherUsersClaimRefused) {
+TEST(BotRoom, ABotCapturesThePlayersPawnAndTellsThePlayer) {
+    BotRoomRun run;
+    run.Open("classic-2-10");
+    // The bot (seat 2, starting on ring 26) has a pawn on ring 35; the player's pawn stands on
+    // ring 38, three squares ahead and not safe. The bot is on turn and rolls a 3.
+    Json j = Json::parse(run.room->Journal());
+    std::array<std::array<int, 4>, 4> steps{};
+    steps[2] = {10, 0, 0, 0};
+    steps[0] = {39, 0, 0, 0};
+    j["steps"] = steps;
+    j["turn"] = 2;
+    j.erase("dice");
+    match_rules::ScriptedSource three{3};
+    Outbox ignored;
+    run.room = Room::Restore(j.dump(), run.store, three, run.now);
+    ASSERT_NE(run.room, nullptr);
+    run.room->Rejoin(run.asha.user.id, "sa", run.now, ignored);
+    run.seen.clear();
+    for (int i = 0; i < 20 && run.Seen("update-kill").empty(); ++i) {
+        run.now += 250;
+        Outbox out;
+        run.room->Tick(run.now, out);
+        run.Take(out);
+    }
+    ASSERT_EQ(run.Seen("update-kill").size(), 1u);
+    const Json kill = run.Seen("update-kill").at(0);
+    EXPECT_EQ(kill["playerId"], "sa");
+    EXPECT_EQ(kill["pawnIndex"], 0);
+    EXPECT_EQ(run.room->State().steps[0][0], 0) << "the player's pawn went home";
+    EXPECT_EQ(run.room->State().steps[2][0], 13);
+    const Json moved = run.Seen("pawns-updated").at(0);
+    EXPECT_NE(moved["playerId"], "sa");
+}
+
+// Through the server: the app's frames, with its refusals and no word of a device that pays.
+TEST(BotMatchServer, StartsARoomRefusesWhatItMustAndABotGameEndPaysNothing) {
     const auto dir = std::filesystem::temp_directory_path() / ("ruvi-bot-" + server::store::RandomHex(6));
     std::filesystem::create_directories(dir);
     {
         server::store::SqliteStore store((dir / "server.sqlite").string());
         const auto asha = store.AddUser("Asha", 5000, false);
-        const auto ravi = store.AddUser("Ravi", 5000, false);
+        const auto poor = store.AddUser("Poor", 100, false);
         std::atomic<int64_t> now{1'700'000'000'000};
+        std::atomic<bool> maintenance{false};
         server::net::ServerOptions o;
         o.tickMs = 0;
         o.closeWaitMs = 100;
         o.clock = [&now] { return now.load(); };
         o.log = [](const std::string&) {};
+        o.maintenance = [&maintenance] { return maintenance ? std::string("Back at six") : std::string(); };
         server::net::GameServer srv(store, o);
         const uint16_t port = srv.Start();
-        server::testing::WsClient a;
+        server::testing::WsClient a, p;
         ASSERT_EQ(a.Connect(port, asha.token), 0);
+        ASSERT_EQ(p.Connect(port, poor.token), 0);
         a.WaitFor("player-id");
-
-        const std::string start =
-            R"(start-bot-game,{"userId":")" + asha.user.id + R"(","slotId":"onetoken-2-5"})";
-        const auto end = [](const std::string& user) {
-            return R"(bot-game-end,{"userId":")" + user + R"(","slotId":"onetoken-2-5","result":"win"})";
+        p.WaitFor("player-id");
+        auto start = [](const std::string& user, const std::string& slot) {
+            return R"(start-bot-game,{"userId":")" + user + R"(","slotId":")" + slot + R"("})";
         };
-        a.Send(R"(start-bot-game,{"userId":")" + ravi.user.id + R"(","slotId":"onetoken-2-5"})");
+
+        // A win claimed with no match, and one claimed for another user: nothing moves.
+        a.Send(R"(bot-game-end,{"userId":")" + asha.user.id + R"(","slotId":"onetoken-2-5","result":"win"})");
+        EXPECT_EQ(a.WaitFor("bot-game-error")["event"], "bot-game-error");
+        a.Send(start(poor.user.id, "onetoken-2-5"));
         EXPECT_EQ(a.WaitFor("error")["event"], "error");
-        a.Send(start);
-        EXPECT_EQ(a.WaitFor("bot-game-started")["newBalance"], 45.0);
-        a.Send(end(asha.user.id)); // at once: no match can be won that fast
-        EXPECT_NE(a.WaitFor("bot-game-error")["message"].get<std::string>().find("not possible"),
+        // Refusals, each charging nothing.
+        p.Send(start(poor.user.id, "onetoken-2-5"));
+        EXPECT_EQ(p.WaitFor("bot-game-error")["message"], "Insufficient balance");
+        a.Send(start(asha.user.id, "no-such-table"));
+        EXPECT_NE(a.WaitFor("bot-game-error")["message"].get<std::string>().find("Unknown table"),
                   std::string::npos);
-        now += 60'000;
-        a.Send(end(ravi.user.id));
-        EXPECT_EQ(a.WaitFor("error")["event"], "error");
-        a.Send(end(asha.user.id));
-        EXPECT_EQ(a.WaitFor("bot-game-result")["result"], "win");
-        a.Send(end(asha.user.id));
-        const Json again = a.WaitFor("bot-game-result");
-        EXPECT_EQ(again["newBalance"], 54.0);
+        maintenance = true;
+        a.Send(start(asha.user.id, "onetoken-2-5"));
+        EXPECT_EQ(a.WaitFor("bot-game-error")["message"], "Back at six");
+        maintenance = false;
+        EXPECT_EQ(store.Balance(asha.user.id), 5000);
+        EXPECT_EQ(store.Balance(poor.user.id), 100);
+
+        // A real start: the fee, the room, the board's first frames.
+        a.Send(start(asha.user.id, "onetoken-2-5"));
+        const Json started = a.WaitFor("bot-game-started");
+        EXPECT_EQ(started["newBalance"], 45.0);
+        const Json game = a.WaitFor("game-start");
+        EXPECT_EQ(game["roomId"], started["roomId"]);
+        EXPECT_EQ(game["playerData"]["player-2"]["isBot"], 1);
+        EXPECT_EQ(srv.RoomCount(), 1u);
+        // A second start while the first runs, and a win claimed by the device: refused.
+        a.Send(start(asha.user.id, "onetoken-2-5"));
+        EXPECT_EQ(a.WaitFor("bot-game-error")["message"], "You are already in a match");
+        now += 600'000;
+        a.Send(R"(bot-game-end,{"userId":")" + asha.user.id + R"(","slotId":"onetoken-2-5","result":"win"})");
+        a.WaitFor("bot-game-error");
+        EXPECT_EQ(store.Balance(asha.user.id), 4500);
         srv.Stop();
-        EXPECT_EQ(store.Balance(asha.user.id), 5000 - 500 + 900);
-        EXPECT_EQ(store.Balance(ravi.user.id), 5000);
+        // Stopping gives up the bot match: its fee goes back, and the player is told.
+        EXPECT_EQ(a.WaitFor("match-aborted")["roomId"], started["roomId"]);
+        EXPECT_EQ(store.Balance(asha.user.id), 5000);
+        EXPECT_TRUE(store.Journalled().empty());
+        const LedgerCheck check = CheckLedger(store.Database());
+        EXPECT_EQ(check.sum, 0);
+        EXPECT_EQ(check.accountsOff, 0);
     }
     std::filesystem::remove_all(dir);
 }

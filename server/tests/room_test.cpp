@@ -1,4 +1,5 @@
 // The room referees on its own: frames in, frames out, time and dice handed in.
+#include "dice_proof/dice_proof.h"
 #include "game/room.h"
 #include "store/sqlite_store.h"
 
@@ -289,30 +290,89 @@ TEST_F(RoomTest, ChoosingTheDieNeedsAdvancedDice) {
     EXPECT_TRUE(Of(sent, "dice-roll").empty());
 }
 
-TEST_F(RoomTest, ManiaCountsTheChosenNumbersAndEndsByScoreWhenEveryoneIsDone) {
+// Mania's numbers are the server's: each seat's queue is drawn from the committed dice and
+// sent to its owner alone; only its head may be taken, and a seat that has spent its counted
+// moves is done. When every seat is, the match ends by score.
+TEST_F(RoomTest, ManiaQueuesAreTheServersAndOnlyTheirHeadIsTaken) {
+    Room room("r1", *store.SlotById("mania-2-10"), {{a.user.id, "Asha", "sa"}, {b.user.id, "Bilal", "sb"}},
+              store, dice, now);
+    room.CommitDice(dice_proof::MatchDice());
+    Outbox out;
+    room.Start(now, out);
+    const auto starts = Of(Frames(out), "game-start");
+    ASSERT_EQ(starts.size(), 2u);
+    const Json& mine = starts[0].to == "sa" ? starts[0].frame["maniaQueue"] : starts[1].frame["maniaQueue"];
+    ASSERT_EQ(mine["numbers"].size(), static_cast<size_t>(match_rules::MANIA_QUEUE_LENGTH));
+    ASSERT_EQ(mine["counters"].size(), mine["numbers"].size());
+    EXPECT_EQ(mine["numbers"].get<std::vector<int>>(), room.State().maniaQueue[0].numbers);
+    // The counters are the match's dice: each number is the committed seed's die of its counter.
+    const std::string seed = room.Proof()->Seed();
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(dice_proof::Die(seed, mine["counters"][i].get<uint64_t>()), mine["numbers"][i].get<int>());
+
+    int turns = 0;
+    while (!room.Over() && turns < 400) {
+        ++turns;
+        const int seat = room.State().turn;
+        const std::string who = seat == 0 ? "sa" : "sb";
+        const auto& q = room.State().maniaQueue[seat];
+        const int head = q.numbers[static_cast<size_t>(q.next)];
+        // Any other number is refused and changes nothing.
+        const auto refused = Send(room, who, "roll-dice-forced,diceNumber:" + std::to_string(head % 6 + 1));
+        ASSERT_EQ(Of(refused, "error", who).size(), 1u);
+        ASSERT_TRUE(Of(refused, "dice-roll").empty());
+        const auto rolled =
+            Of(Send(room, who, "roll-dice-forced,diceNumber:" + std::to_string(head)), "dice-roll");
+        ASSERT_EQ(rolled.size(), 2u) << turns;
+        EXPECT_EQ(rolled[0].frame["diceNumber"], head);
+        EXPECT_TRUE(rolled[0].frame.contains("diceCounter"));
+        EXPECT_FALSE(rolled[0].frame.contains("forced"));
+        if (turns == 10) {
+            // A restart in the middle keeps each seat's numbers and their counters.
+            auto resumed = Room::Restore(room.Journal(), store, dice, now);
+            ASSERT_NE(resumed, nullptr);
+            EXPECT_EQ(resumed->State().maniaQueue[0].numbers, room.State().maniaQueue[0].numbers);
+            EXPECT_EQ(resumed->State().maniaQueue[2].next, room.State().maniaQueue[2].next);
+            EXPECT_EQ(resumed->State().maniaQueue[2].movesRemaining,
+                      room.State().maniaQueue[2].movesRemaining);
+        }
+        Send(room, who, "skip-turn");
+    }
+    ASSERT_TRUE(room.Over());
+    EXPECT_EQ(room.State().maniaQueue[0].movesRemaining, 0);
+    EXPECT_EQ(room.State().maniaQueue[2].movesRemaining, 0);
+    // More numbers than counted moves were taken (sixes are free), and the queue grew to hold them.
+    EXPECT_GT(room.State().maniaQueue[0].used.size(), static_cast<size_t>(match_rules::MANIA_MOVES) - 1);
+}
+
+TEST_F(RoomTest, AManiaCaptureMakesTheNextNumberFree) {
     Room room("r1", *store.SlotById("mania-2-10"), {{a.user.id, "Asha", "sa"}, {b.user.id, "Bilal", "sb"}},
               store, dice, now);
     Outbox out;
     room.Start(now, out);
-    for (int move = 0; move < 2 * match_rules::MANIA_MOVES; ++move) {
-        const std::string who = room.State().turn == 0 ? "sa" : "sb";
-        ASSERT_EQ(Of(Send(room, who, "roll-dice-forced,diceNumber:3"), "dice-roll").size(), 2u) << move;
-        Send(room, who, "skip-turn");
-    }
-    // A restart in the middle keeps the numbers counted so far, and with them the budget.
-    auto resumed = Room::Restore(room.Journal(), store, dice, now);
+    // Seat 0's pawn 0 on ring 9, seat 2's lone pawn on ring 12 (not safe): a 3 captures it.
+    Json j = Json::parse(room.Journal());
+    std::array<std::array<int, 4>, 4> steps{};
+    steps[0] = {10, 0, 0, 0};
+    steps[2] = {39, 0, 0, 0}; // seat 2 starts on ring 26: route index 38 is ring 12
+    j["steps"] = steps;
+    j["turn"] = 0;
+    j["maniaQueues"][0]["numbers"][0] = 3;
+    j["maniaQueues"][0]["numbers"][1] = 2;
+    auto resumed = Room::Restore(j.dump(), store, dice, now);
     ASSERT_NE(resumed, nullptr);
-    EXPECT_EQ(resumed->State().maniaQueue[0].used, room.State().maniaQueue[0].used);
-    EXPECT_EQ(resumed->State().maniaQueue[2].movesRemaining, room.State().maniaQueue[2].movesRemaining);
-    // Every counted move is used: a further number is refused.
-    const auto sent = Send(room, "sa", "roll-dice-forced,diceNumber:3");
-    EXPECT_EQ(Of(sent, "error", "sa").size(), 1u);
-    EXPECT_TRUE(Of(sent, "dice-roll").empty());
-    EXPECT_TRUE(Of(Send(room, "sa", "mania-moves-done,score:0"), "win").empty());
-    const auto wins = Of(Send(room, "sb", "mania-moves-done,score:0"), "win");
-    ASSERT_EQ(wins.size(), 2u);
-    EXPECT_EQ(wins[0].frame["reason"], "score");
-    EXPECT_TRUE(room.Over());
+    resumed->Rejoin(a.user.id, "sa", now, out);
+    resumed->Rejoin(b.user.id, "sb", now, out);
+    ASSERT_EQ(Of(Send(*resumed, "sa", "roll-dice-forced,diceNumber:3"), "dice-roll").size(), 2u);
+    EXPECT_EQ(resumed->State().maniaQueue[0].movesRemaining, match_rules::MANIA_MOVES - 1);
+    Send(*resumed, "sa", "update-pawns,playerId:sa,pawnIndex:0,newPosition:14");
+    EXPECT_EQ(resumed->State().steps[2][0], 0) << "captured";
+    EXPECT_TRUE(resumed->State().maniaQueue[0].nextIsBonus);
+    // The capture gives another roll, and that number costs no move.
+    ASSERT_EQ(resumed->State().turn, 0);
+    ASSERT_EQ(Of(Send(*resumed, "sa", "roll-dice-forced,diceNumber:2"), "dice-roll").size(), 2u);
+    EXPECT_EQ(resumed->State().maniaQueue[0].movesRemaining, match_rules::MANIA_MOVES - 1);
+    EXPECT_FALSE(resumed->State().maniaQueue[0].nextIsBonus);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // each player's result once, and history, totals and the leaderboard read from it.
 #include "store_databases.h"
 
-#include "game/bot_matches.h"
 #include "game/room.h"
 #include "store/support.h"
 
@@ -119,43 +118,6 @@ TEST_P(SupportStore, AFinishedRoomLeavesEachPlayersResultOnce) {
     EXPECT_EQ(t.won, 1);
     EXPECT_EQ(t.winnings, slot.prizes[0]);
     EXPECT_EQ(support.TotalsOf(bilal.user.id).won, 0);
-}
-
-// A match against the app's bots leaves the player's result when it is settled, once.
-TEST_P(SupportStore, ASettledBotMatchLeavesThePlayersResult) {
-    ASSERT_EQ(store->Apply({"seed", asha.user.id, "deposit", 2000}), TransferResult::Applied);
-    int n = 0;
-    server::game::BotMatches bots(*store, [&n] { return "m" + std::to_string(++n); });
-    const server::game::Player me{"sa", asha.user.id, "Asha"};
-    const Slot slot = *store->SlotById("onetoken-2-5");
-    auto send = [&](const std::string& event, const std::string& extra, int64_t at) {
-        server::game::Outbox out;
-        bots.OnFrame(me,
-                     *server::protocol::ParseClientFrame(event + R"(,{"userId":")" + asha.user.id +
-                                                         R"(","slotId":"onetoken-2-5")" + extra + "}"),
-                     at, out);
-    };
-    const int64_t later = server::game::BotMatches::ShortestWinMs(slot);
-    send("start-bot-game", "", now);
-    send("bot-game-end", R"(,"result":"win")", now + later);
-    send("bot-game-end", R"(,"result":"win")", now + later + 1000); // a retry
-    send("start-bot-game", "", now + 2 * later);
-    send("bot-game-end", R"(,"result":"lose")", now + 3 * later);
-
-    const auto history = support.History(asha.user.id);
-    ASSERT_EQ(history.size(), 2u);
-    std::map<std::string, PlayedMatch> byRoom;
-    for (const PlayedMatch& m : history)
-        byRoom[m.room] = m;
-    ASSERT_EQ(byRoom.count("bot-m1"), 1u);
-    EXPECT_EQ(byRoom["bot-m1"].place, 1);
-    EXPECT_EQ(byRoom["bot-m1"].prize, slot.prizes[0]);
-    EXPECT_EQ(byRoom["bot-m1"].entryFee, slot.entryFee);
-    EXPECT_EQ(byRoom["bot-m1"].gameMode, "onetoken");
-    ASSERT_EQ(byRoom.count("bot-m2"), 1u);
-    EXPECT_EQ(byRoom["bot-m2"].place, 0);
-    EXPECT_EQ(byRoom["bot-m2"].prize, 0);
-    EXPECT_EQ(support.TotalsOf(asha.user.id).won, 1);
 }
 
 TEST_P(SupportStore, TheLeaderboardRanksPrizeMoneyWonInThePeriod) {
