@@ -33,7 +33,9 @@ constexpr const char* USAGE = R"(usage:
       Operator settings (maintenance, forced update, banners, ...) live in DIR/backend.json.
       With --redis, the queues, rooms and presence are shared with the other processes on
       that Redis (keys start with PREFIX, default "ruvi:"; RUVI_REDIS_PASSWORD, if set, is
-      sent with AUTH).
+      sent with AUTH). --beat-ms N (default 10000) is how often the process tells the
+      directory it is alive, --alive-ms N (default 30000) how long a process counts as alive
+      after its last beat: a stopped process's rooms and rounds are taken over after that.
   ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string dataDir = DefaultDataDir();
     std::string storeAt; // empty: DIR/server.sqlite
+    int beatMs = 10000, aliveMs = 30000;
     server::net::ServerOptions options;
     options.port = 3000; // the app's default backend address is http://127.0.0.1:3000
     std::string role = "all";
@@ -148,6 +151,11 @@ int main(int argc, char** argv) {
             redis.emplace();
             redis->host = v->substr(0, colon);
             redis->port = *port;
+        } else if (a == "--beat-ms" || a == "--alive-ms") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v, 50, 3'600'000) : std::nullopt;
+            if (!n) return Fail(a + " needs milliseconds, 50 to 3600000");
+            (a == "--beat-ms" ? beatMs : aliveMs) = *n;
         } else if (a == "--redis-prefix") {
             const auto v = value();
             if (!v || v->empty()) return Fail("--redis-prefix needs a prefix");
@@ -225,6 +233,8 @@ int main(int argc, char** argv) {
         };
         backend::AddBackendRoutes(router, context);
         options.serveGame = role != "backend";
+        options.beatMs = beatMs;
+        if (aliveMs <= beatMs) return Fail("--alive-ms must be longer than --beat-ms");
         if (role != "game") options.router = &router;
         // Maintenance closes the game to new matches and fees too; running matches go on.
         options.maintenance = [&settings] {
@@ -238,6 +248,8 @@ int main(int argc, char** argv) {
             redis->prefix = redisPrefix;
             if (const char* password = std::getenv("RUVI_REDIS_PASSWORD")) redis->password = password;
             redis->log = [](const std::string& line) { std::cerr << line << std::endl; };
+            redis->timing.beatMs = beatMs;
+            redis->timing.aliveMs = aliveMs;
             directory = std::make_unique<server::directory::RedisDirectory>(*redis);
             options.directory = directory.get();
             std::cerr << "[Server] directory on Redis at " << redis->host << ":" << redis->port
