@@ -3,6 +3,8 @@
 // on one Redis and one store whose clients meet at one table. The directory reads the time
 // the test hands it; only the two programs run on the real clock.
 #include "child_process.h"
+#include "server_process.h"
+#include "wallet_ledger_check.h"
 #include "directory/memory_directory.h"
 #include "directory/redis_directory.h"
 #include "store/sqlite_store.h"
@@ -316,6 +318,87 @@ TEST_F(TwoProcesses, TheOnlineCountCoversEveryProcessAndAStoppedProcessTakesItsU
     EXPECT_EQ(view.OnlineCount(Now()), 1); // Asha is still on the first
     EXPECT_EQ(Stop(servers[0], {&a1}), 0);
     EXPECT_EQ(view.OnlineCount(Now()), 0);
+}
+
+// ---------------------------------------------------------------- a room outlives its process
+
+// The process that owns a running match is killed: another process on the same Redis and
+// store claims the room once the dead one's beats have lapsed, its players come back there,
+// and the match ends on the new owner, paying once.
+TEST(RoomOwnerKilled, AnotherProcessClaimsTheRoomAndTheMatchEndsThereAndPaysOnce) {
+    ASSERT_TRUE(RedisServer::Shared().ready) << NO_REDIS;
+    const auto dir = std::filesystem::temp_directory_path() / ("ruvi-owner-" + server::store::RandomHex(6));
+    std::filesystem::create_directories(dir);
+    {
+        server::store::SqliteStore store((dir / "server.sqlite").string());
+        const auto asha = store.AddUser("Asha", 5000, false);
+        const auto bilal = store.AddUser("Bilal", 5000, false);
+        const std::string prefix = NewPrefix();
+        auto spawn = [&] {
+            return std::make_unique<server::testing::ServerProcess>(
+                std::vector<std::string>{RUVI_SERVER_PATH, "--port", "0", "--data-dir", dir.string(), "--redis",
+                                         "127.0.0.1:" + std::to_string(RedisServer::Shared().port), "--redis-prefix",
+                                         prefix, "--beat-ms", "250", "--alive-ms", "2000"},
+                std::vector<std::pair<std::string, std::string>>{});
+        };
+        auto owner = spawn(), heir = spawn();
+        const uint16_t ownerPort = owner->Port(), heirPort = heir->Port();
+        ASSERT_NE(ownerPort, 0);
+        ASSERT_NE(heirPort, 0);
+
+        // Both play on the first process, which takes their table and owns the room.
+        std::string room;
+        {
+            WsClient a, b;
+            ASSERT_EQ(a.Connect(ownerPort, asha.token), 0);
+            ASSERT_EQ(b.Connect(ownerPort, bilal.token), 0);
+            a.WaitFor("player-id");
+            b.WaitFor("player-id");
+            for (auto [c, u] : {std::pair{&a, &asha}, std::pair{&b, &bilal}})
+                c->Send(R"(join-game,{"slotId":"classic-2-10","playerNumber":2,"gameMode":"classic","userId":")" +
+                        u->user.id + R"("})");
+            room = a.WaitFor("match-found")["roomId"];
+            a.Send("confirm-match,{}");
+            b.Send("confirm-match,{}");
+            EXPECT_EQ(a.WaitFor("game-start")["roomId"], room);
+            EXPECT_EQ(b.WaitFor("game-start")["roomId"], room);
+            EXPECT_EQ(store.Balance(asha.user.id), 4000);
+            owner->Signal(SIGKILL);
+            EXPECT_EQ(owner->Wait(), 128 + SIGKILL);
+        }
+        // The heir takes the room over once the owner's beats have lapsed.
+        ASSERT_TRUE(heir->WaitLine("[Server] resumed room " + room, 20)) << heir->Output();
+        WsClient a, b;
+        ASSERT_EQ(a.Connect(heirPort, asha.token), 0);
+        ASSERT_EQ(b.Connect(heirPort, bilal.token), 0);
+        a.WaitFor("player-id");
+        const std::string sb = b.WaitFor("player-id")["id"];
+        a.Send("join-game,roomId:" + room);
+        b.Send(R"(rejoin-game,{"userId":")" + bilal.user.id + R"("})");
+        EXPECT_EQ(a.WaitFor("game-rejoin")["roomId"], room);
+        EXPECT_EQ(b.WaitFor("game-rejoin")["roomId"], room);
+        // Asha gives up: Bilal wins where the match now runs, once.
+        a.Send(R"(leave-game,{"userId":")" + asha.user.id + R"("})");
+        const Json win = b.WaitFor("win");
+        EXPECT_EQ(win["winnerId"], sb);
+        EXPECT_EQ(win["reason"], "left");
+        heir->Signal(SIGTERM);
+        while (a.Open() && a.Next()) {
+        }
+        while (b.Open() && b.Next()) {
+        }
+        EXPECT_EQ(heir->Wait(), 0);
+        EXPECT_EQ(store.Balance(asha.user.id), 4000);
+        EXPECT_EQ(store.Balance(bilal.user.id), 4000 + 1800);
+        EXPECT_TRUE(store.Journalled().empty());
+        const LedgerCheck c = CheckLedger(store.Database());
+        EXPECT_EQ(c.sum, 0);
+        EXPECT_EQ(c.accountsOff, 0);
+        server::testing::ServerProcess check({RUVI_SERVER_PATH, "admin", "check-ledger", "--data-dir", dir.string()},
+                                             {});
+        EXPECT_EQ(check.Wait(), 0) << check.Output();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
