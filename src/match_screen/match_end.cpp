@@ -74,10 +74,14 @@ Routine UIManager::GameOverRoutine(std::string message) {
     result_ = MatchResult::Of(GameManager::gm.get());
     // The board celebrates whoever got home; a player who did not is spared the party.
     QuietConfettiUnlessLocalWin();
-    // Practice against the device's bots is the device's own: nobody else hears of it.
-    if (Practice())
-        Log::Info(std::string("GameOver: Practice match ended. Player ") +
-                  (result_->PlaceOf(0) == 0 ? "WON" : "LOST") + ".");
+    // Practice against the device's bots is the device's own: its result is logged under the
+    // line the game has always written for it, and nobody else hears of it.
+    if (Practice()) {
+        const bool won = result_->PlaceOf(0) == 0;
+        Log::Info(std::string("GameOver: Bot game ended. Player ") + (won ? "WON" : "LOST") +
+                  ". Emitting result: " + (won ? "win" : "lose"));
+        Log::Info("GameOver: Practice against the device's bots: no fee, no prize, nothing sent.");
+    }
     // A second later, the result.
     co_await Wait(1.0);
     gameOverPanelShow();
@@ -260,17 +264,12 @@ void UIManager::FillResult() {
     hasReward_ = online && wonAmount > 0;
     if (collectButton) collectButton->gameObject().SetActive(hasReward_);
     ShowOutcome();
-
 }
 
 void UIManager::gameOverPanelShow() {
     // The match is over: the question whether to leave it no longer applies.
     if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
     FillResult();
-
-    GameManager* gm = GameManager::gm.get();
-    // The match is over: the question whether to leave it no longer applies.
-    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
     // The panel, the exit picture after a loss, the countdown and the scoreboard sound.
     if (!GameOverPanel) {
         Log::Error("[UIManager] GameOverPanel is NULL! Cannot show game over panel.");

@@ -151,7 +151,7 @@ private:
     bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
     bool aborted_ = false;         // the server stopped the match: no result, no prize
     std::optional<ServerStanding> serverStanding_;
-    bool hasReward_ = false;       // the local player has a prize to collect
-    int localRank_ = 0;            // 1 for first; 0 while the result has no seat of ours
+    bool hasReward_ = false; // the local player has a prize to collect
+    int localRank_ = 0;      // 1 for first; 0 while the result has no seat of ours
     int backKeyListener_ = 0;
 };

@@ -93,10 +93,11 @@ void ShowOverlay(engine::SceneObject& host, const std::string& text, double seco
     // Each text replaces the last, and so does its time.
     if (sm->overlayHide) sm->StopRoutine(sm->overlayHide);
     if (seconds <= 0) return;
-    sm->overlayHide = sm->StartRoutine([](engine::Ref<engine::SceneObject> o, double wait) -> engine::Routine {
-        co_await engine::WaitRealtime(wait);
-        if (o) o->SetActive(false);
-    }(overlay, seconds));
+    sm->overlayHide =
+        sm->StartRoutine([](engine::Ref<engine::SceneObject> o, double wait) -> engine::Routine {
+            co_await engine::WaitRealtime(wait);
+            if (o) o->SetActive(false);
+        }(overlay, seconds));
 }
 
 void HideOverlay(engine::SceneObject& host) {
@@ -573,8 +574,9 @@ void OnlineMatch::InstallManiaQueue() {
     // A player whose moves the server counts as used has no more turns.
     gm->maniaPlayerDone[static_cast<size_t>(own)] = mania->queue.movesRemaining <= 0;
     if (RollingDice* die = gm->DiceOfSeat(own)) die->ShowManiaQueue();
-    Log::Info(match_log::Format("[MANIA] Installed the server's queue of room {0}: {1} numbers, {2} moves left",
-                                mania->room, mania->queue.numbers.size(), mania->queue.movesRemaining));
+    Log::Info(
+        match_log::Format("[MANIA] Installed the server's queue of room {0}: {1} numbers, {2} moves left",
+                          mania->room, mania->queue.numbers.size(), mania->queue.movesRemaining));
 }
 
 engine::Routine OnlineMatch::FinalizeSyncAfterDelay() {

@@ -127,8 +127,10 @@ void OnlineMatch::HandleDiceRoll(const LudoModels::DiceRollData& roll, FramePath
         Log::Info(Format(forwarded ? "HandleDiceRollFromBridge: Player {0} rolled {1}"
                                    : "HandleDiceRoll: Player {0} rolled {1}",
                          roll.playerId, roll.diceNumber));
-        // Every roll with its counter is a draw of the committed dice, a Mania number included.
-        if (roll.diceCounter) RecordRoll(*roll.diceCounter, roll.diceNumber);
+        // A roll with its counter is a draw of the committed dice, a queued Mania number
+        // included; a number a player chose is no draw.
+        if (roll.diceCounter && (!roll.forced || roll.queueIndex))
+            RecordRoll(*roll.diceCounter, roll.diceNumber);
         gm->NetworkDiceRoll(roll.playerId, roll.diceNumber);
     } catch (const std::exception& ex) {
         Log::Error(std::string(forwarded ? "HandleDiceRollFromBridge Error: "
@@ -420,9 +422,11 @@ void OnlineMatch::HandleManiaQueue(const LudoModels::ManiaQueueMoreData& more) {
 bool OnlineMatch::HandleMatchAborted(const LudoModels::MatchAbortedData& aborted) {
     // Only the room this device plays: a matchmaking round's abort is the lobby's.
     const bool ours = GameManager::AgainstRealPlayers() && !sm.roomId.empty() &&
-                      (aborted.roomId.empty() || aborted.roomId == sm.roomId) && (GameManager::gm || boardPending);
+                      (aborted.roomId.empty() || aborted.roomId == sm.roomId) &&
+                      (GameManager::gm || boardPending);
     if (!ours || GameManager::gameEnd) return false;
-    const std::string message = aborted.message.empty() ? std::string("The match was stopped.") : aborted.message;
+    const std::string message =
+        aborted.message.empty() ? std::string("The match was stopped.") : aborted.message;
     Log::Warning("[ABORT] The server stopped the match of room " + sm.roomId + ": " + message);
     // Nothing of it is rejoined or replayed, and it pays nothing.
     dice.reset();

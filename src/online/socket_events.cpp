@@ -172,9 +172,10 @@ std::optional<ManiaQueueData> ReadManiaQueue(const JsonRecord& r) {
     auto counters = DiceCounters(q.Member("counters"), numbers->size());
     const auto next = IntMember(q, "next");
     const auto moves = IntMember(q, "movesRemaining");
-    auto used = q.Has("used") ? DiceNumbers(q.Member("used")) : std::optional<std::vector<int>>(std::vector<int>{});
-    if (!counters || !next || *next < 0 || *next > static_cast<int>(numbers->size()) || !moves || *moves < 0 ||
-        !used)
+    auto used =
+        q.Has("used") ? DiceNumbers(q.Member("used")) : std::optional<std::vector<int>>(std::vector<int>{});
+    if (!counters || !next || *next < 0 || *next > static_cast<int>(numbers->size()) || !moves ||
+        *moves < 0 || !used)
         return std::nullopt;
     d.numbers = std::move(*numbers);
     d.counters = std::move(*counters);
@@ -357,6 +358,7 @@ std::optional<InboundEvent> ReadDiceRoll(const JsonRecord& r, FramePath path) {
     d.gameMode = r.String("gameMode");
     d.diceCounter = IntMember(r, "diceCounter");
     if (const Json* f = r.Member("forced"); f && f->is_boolean()) d.forced = f->get<bool>();
+    d.queueIndex = IntMember(r, "queueIndex");
     return d;
 }
 

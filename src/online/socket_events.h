@@ -101,9 +101,9 @@ struct GameStartData {
     std::optional<int> isAdvancedDice;
     std::optional<float> prizePool;
     std::optional<std::vector<float>> distributedPrizes;
-    std::optional<int64_t> gameStartedAt; // ms since 1970-01-01 UTC
-    std::optional<int> gameDuration;      // seconds
-    std::string diceCommitment;           // the server's commitment to the match's dice, if any
+    std::optional<int64_t> gameStartedAt;          // ms since 1970-01-01 UTC
+    std::optional<int> gameDuration;               // seconds
+    std::string diceCommitment;                    // the server's commitment to the match's dice, if any
     std::optional<ManiaQueueData> maniaQueue = {}; // Mania: the recipient's queue
 
     const PlayerEntry* Player(std::string_view key) const;
@@ -121,6 +121,9 @@ struct DiceRollData {
     std::string gameMode;
     std::optional<int> diceCounter; // the roll's number in the match, for checking it at the end
     bool forced = false;            // a number the player chose, not a draw
+    // Mania: the place of the number in the roller's queue (a queued number is a draw of the
+    // committed dice even when the frame calls it forced).
+    std::optional<int> queueIndex = {};
 };
 struct PawnsUpdatedData {
     std::string playerId;
@@ -187,8 +190,8 @@ using InboundEvent =
     std::variant<PlayerIdData, WaitingForPlayerData, PlayerJoinedData, GameStartingData, MatchFoundData,
                  PlayerConfirmedData, MatchAbortedData, MatchmakingCancelledData, SlotCountsData,
                  RejoinAvailableData, NoActiveGameData, GameStartData, YourTurnData, DiceRollData,
-                 PawnsUpdatedData, UpdateKillData, ManiaQueueMoreData, PlayerReconnectedData,
-                 PlayerLeftData, WinData, BotGameStartedData, BotGameResultData, BotGameErrorData>;
+                 PawnsUpdatedData, UpdateKillData, ManiaQueueMoreData, PlayerReconnectedData, PlayerLeftData,
+                 WinData, BotGameStartedData, BotGameResultData, BotGameErrorData>;
 
 // Online positions beyond this would put a pawn past its win square (57 steps).
 inline constexpr int MAX_ONLINE_POSITION = 58;
