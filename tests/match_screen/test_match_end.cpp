@@ -307,6 +307,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ManiaCase{"Behind", 10, 40, "999", "0", "Player LOSES by score.", 2}),
     CaseName{});
 
+// Online Mania: the player whose moves ran out sees the board's own count at once; the server's
+// standing, when its "win" comes, replaces it, rows, rank block and headline alike.
+TEST_F(MatchEnd, TheServersStandingReplacesAManiaResultShownBeforeIt) {
+    GameManager::ApplyModeString("mania");
+    AgainstPeople(2);
+    GameManager::DistributedPrize = {10, 0, 0, 0};
+    engine::Prefs::SetFloat("selectedEntryFee", 5);
+    StartMatch();
+    Place(0, 0, 30);
+    Place(2, 0, 10);
+    ui().ManiaGameOverByScore();
+    ASSERT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 1");
+    ASSERT_EQ(ui().wonAmount, 10.0f);
+    ServerStanding standing;
+    standing.order = {2, 0};
+    standing.prizes = std::array<float, 4>{0, 0, 10, 0};
+    ui().SetServerStanding(standing);
+    EXPECT_EQ(ui().playerData.front().at("index"), 2);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/TwoPlayerPanel/Row0/Name"), gm().SeatName(2));
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/TwoPlayerPanel/Row0/Prize"), "\u20B9"
+                                                                           "10");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 2");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Result"), "You Lost ");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Amount"), "\u20B9"
+                                                               "5");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/Banner/Title"), "You lost");
+    EXPECT_EQ(ui().wonAmount, 0.0f);
+    EXPECT_FALSE(Active("Canvas/GameOverPanel/Card/CollectRewardButton"));
+}
+
 TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
     struct Case {
         const char* name;
