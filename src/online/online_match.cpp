@@ -342,7 +342,8 @@ void OnlineMatch::HandleWin(const LudoModels::WinData& win, FramePath path) {
     const int winner = SeatOf(win.winnerId);
     const int own = GameManager::LocalSeat();
     if (gm) gm->serverWinnerSeat = winner;
-    ui->SetServerStanding(StandingOf(win));
+    if (const ServerStanding standing = StandingOf(win); !standing.order.empty() || standing.prizes)
+        ui->SetServerStanding(standing);
     const bool localWins = winner >= 0 ? winner == own : GameManager::GameType == 2;
     if (!message.empty() && win.MentionsDeparture() && localWins) {
         Log::Info(forwarded ? "OnSocketMessage: Opponent LEFT \u2014 triggering INSTANT game close."
