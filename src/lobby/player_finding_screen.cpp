@@ -181,6 +181,8 @@ void PlayerFindingScreen::StartGame(bool isBot, const std::string& opponentName)
     engine::OrderedJson masked = handOff;
     masked["token"] = "***";
     Log::Info("Handoff to SocketManager: " + engine::DumpJson(masked));
+    // A match against bots at this table starts in a room of the server: it answers first.
+    if (isBot) SetStatus("Starting match...");
     if (SocketManager* sm = SocketManager::Instance()) {
         sm->ReceiveGameData(text);
         return;

@@ -48,6 +48,12 @@ void RollingDice::InitializeManiaQueue() {
         numbers += (i ? ", " : "") + std::to_string(diceQueue[i]);
     Log::Info(match_log::Format("[MANIA] Queue initialized with {0} dice (22 moves + bonus 6s): {1}",
                                 diceQueue.size(), numbers));
+    ShowManiaQueue();
+    isManiaQueueMode = true;
+}
+
+void RollingDice::ShowManiaQueue() {
+    MirrorManiaQueue();
     if (diceQueueContainer)
         diceQueueContainer->SetActive(true);
     else
@@ -215,8 +221,17 @@ void RollingDice::HandleNextButtonClick() {
             return;
         }
     }
-    // The next number.
+    // The next number. In a room of the game server the queue is the server's: the board draws
+    // none, and waits for it.
     Log::Info("[DICE PANEL] Next button clicked. Consuming next dice move.");
+    const bool serverQueue = GameManager::AgainstRealPlayers() && link && link->HandsOutManiaQueue();
+    if (!isManiaQueueMode && serverQueue) {
+        MirrorManiaQueue();
+        if (!isManiaQueueMode) {
+            Log::Warning("[MANIA] The game server has sent no queue yet; NEXT waits for it.");
+            return;
+        }
+    }
     if (!isManiaQueueMode) InitializeManiaQueue();
     const int n = ConsumeNextDice();
     if (n == -1) return;

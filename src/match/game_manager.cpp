@@ -63,6 +63,13 @@ int GameManager::LocalSeat() {
     return link ? SeatOfPlayerId(link->MySocketId()) : -1;
 }
 
+bool GameManager::SeatIsBot(int seat) {
+    if (seat < 0 || seat > 3 || !SeatInPlay(seat)) return false;
+    if (playingWithBots) return seat != 0;
+    // The server's flags belong to its rooms only: a match on one device has none.
+    return AgainstRealPlayers() && playerBots[static_cast<size_t>(seat)] == 1;
+}
+
 bool GameManager::IsLocalHumanSeat(int seat) {
     if (seat < 0 || seat > 3 || !SeatInPlay(seat)) return false;
     if (!playingWithBots && !onlineMultiPlay) return true;

@@ -51,6 +51,9 @@ public:
     static inline bool isMania = false;
     static inline bool isAdvancedDice = false;
     static inline std::array<int32_t, 4> playerAdvancedDice{};
+    // 1 for a seat the game server plays with its bot, by seat (a match against bots at a paid
+    // table is a room of the server's, played on the online board).
+    static inline std::array<int32_t, 4> playerBots{};
     static inline float remainingGameTime = -1;
     // Where the numbers of a match come from: the app's one random source, unless a test or a
     // replay hands in another. Every seat's die is drawn from it.
@@ -87,6 +90,8 @@ public:
     static int LocalSeat();
     // Against real players on the game server (not bots, not offline).
     static bool AgainstRealPlayers() { return onlineMultiPlay && !playingWithBots; }
+    // A computer player sits on the seat: the device's own bot, or the server's.
+    static bool SeatIsBot(int seat);
     // A seat played by a person at this device: every seat in play in pass-and-play, seat 0
     // against bots, the device's own seat against real players.
     static bool IsLocalHumanSeat(int seat);

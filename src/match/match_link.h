@@ -22,6 +22,9 @@ public:
     // The kept data of the last game start, handed back to the link when the board starts.
     virtual bool HasGameStartData() const = 0;
     virtual void ApplySyncData() = 0;
+    // In Mania the server draws every seat's queue from the match's committed dice and this
+    // link puts the local player's on the board: the board then draws none of its own.
+    virtual bool HandsOutManiaQueue() const { return false; }
     // The first resynchronisation after a start, and the safety net that ends it.
     virtual bool HasStartedSyncComplete() const = 0;
     virtual void ForceSyncComplete() = 0;
@@ -33,7 +36,6 @@ public:
                                  int killingValue, int diceNum, bool reachedHome) = 0;
     virtual void EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition,
                                     int killingValue) = 0;
-    virtual void EmitBotGameEnd(const std::string& result) = 0;
     // Leaving the match: the leave message, then a deliberate close with no reconnect.
     virtual void EmitLeaveGame() = 0;
     virtual void CloseSocket() = 0;

@@ -92,6 +92,8 @@ public:
     // The queue is the rules' (the state's queue of this die's seat); the members above mirror
     // it for the panel and the log.
     void InitializeManiaQueue();
+    // The queue panel shows the seat's queue as the state holds it (one the server handed out).
+    void ShowManiaQueue();
     int QueueSeat() const;
     void MirrorManiaQueue();
     // After a capture or a pawn home the next Mania number is free.

@@ -108,13 +108,19 @@ void GameManager::startGame() {
     state.clockRunning = true;
 
     // Mania: every die that rolls on this board draws its seat's queue (offline that is the
-    // shared die alone).
+    // shared die alone). In a room of the game server the server draws the queues and the
+    // link has put the local player's on the board; nothing is drawn here.
     if (isMania) {
-        if (!onlineMultiPlay && rollingDice)
+        IMatchLink* link = IMatchLink::Current();
+        if (AgainstRealPlayers() && link && link->HandsOutManiaQueue()) {
+            for (auto& d : rollingDiceMultiPlay)
+                if (d) d->ShowManiaQueue();
+        } else if (!onlineMultiPlay && rollingDice) {
             rollingDice->InitializeManiaQueue();
-        else
+        } else {
             for (auto& d : rollingDiceMultiPlay)
                 if (d) d->InitializeManiaQueue();
+        }
     }
 
     // The first turn change, unless the server runs the turns.
@@ -243,7 +249,7 @@ void GameManager::ShowSeatBadges() {
         if (!allPlayers[seat]) continue;
         SceneObject* info = allPlayers[seat]->GetChild(0);
         if (!info) continue;
-        if (SceneObject* bot = info->Find("BotBadge")) bot->SetActive(playingWithBots && seat != 0);
+        if (SceneObject* bot = info->Find("BotBadge")) bot->SetActive(SeatIsBot(seat));
         if (SceneObject* dice = info->Find("ChoosesDiceBadge"))
             dice->SetActive(isAdvancedDice && playerAdvancedDice[static_cast<size_t>(seat)] == 1);
     }

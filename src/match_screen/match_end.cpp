@@ -74,13 +74,13 @@ Routine UIManager::GameOverRoutine(std::string message) {
     result_ = MatchResult::Of(GameManager::gm.get());
     // The board celebrates whoever got home; a player who did not is spared the party.
     QuietConfettiUnlessLocalWin();
-    // Against bots the result reported is the local player's real rank.
-    if (GameManager::playingWithBots) {
+    // Practice against the device's bots is the device's own: its result is logged under the
+    // line the game has always written for it, and nobody else hears of it.
+    if (Practice()) {
         const bool won = result_->PlaceOf(0) == 0;
-        const std::string result = won ? "win" : "lose";
         Log::Info(std::string("GameOver: Bot game ended. Player ") + (won ? "WON" : "LOST") +
-                  ". Emitting result: " + result);
-        if (IMatchLink* link = IMatchLink::Current()) link->EmitBotGameEnd(result);
+                  ". Emitting result: " + (won ? "win" : "lose"));
+        Log::Info("GameOver: Practice against the device's bots: no fee, no prize, nothing sent.");
     }
     // A second later, the result.
     co_await Wait(1.0);
@@ -111,6 +111,32 @@ void UIManager::InstantGameOver(const std::string& message) {
     Log::Info("[UIManager] InstantGameOver: Panel shown, buttons active, no countdown.");
 }
 
+void UIManager::AbortedGameOver(const std::string& message) {
+    if (!FirstEnd("AbortedGameOver")) return;
+    Log::Info("[UIManager] AbortedGameOver called: " + message);
+    GameManager::gameEnd = true;
+    aborted_ = true;
+    if (!message.empty() && dialogueMaker) {
+        dialogueMaker->text = message;
+        dialogueMaker->gameObject().SetActive(true);
+    }
+    countdownUnseen_ = true;
+    gameOverPanelShow();
+    EnableEndButtons();
+    for (auto& t : gameOverTimerTxt)
+        if (t) t->gameObject().SetActive(false);
+}
+
+void UIManager::SetServerStanding(const ServerStanding& standing) {
+    serverStanding_ = standing;
+    // The server's word replaces a result this device worked out by itself.
+    if (resultShown_ && result_ && !aborted_ && GameOverPanel && GameOverPanel->activeSelf()) {
+        Log::Info("[UIManager] The game server's standing replaces the result shown.");
+        result_ = MatchResult::Of(GameManager::gm.get());
+        FillResult();
+    }
+}
+
 void UIManager::ManiaGameOverByScore() {
     if (!FirstEnd("ManiaGameOverByScore")) return;
     GameManager::gameEnd = true;
@@ -128,17 +154,18 @@ void UIManager::ManiaGameOverByScore() {
 
 // ---------------------------------------------------------------- the result table
 
-void UIManager::gameOverPanelShow() {
+void UIManager::FillResult() {
     GameManager* gm = GameManager::gm.get();
-    // The match is over: the question whether to leave it no longer applies.
-    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
     // The standing of the end that came first, or the board's as it is now.
     if (!result_) result_ = MatchResult::Of(gm);
     MatchResult& result = *result_;
     const bool online = GameManager::onlineMultiPlay;
 
+    // The server's standing decides when it gives one; the board's own count stands in for
+    // what it does not give.
+    const bool serverOrder = serverStanding_ && !serverStanding_->order.empty();
     // An opponent left: the local player ranks first.
-    if (wonByLeave && gm) {
+    if (wonByLeave && gm && !serverOrder) {
         IMatchLink* link = IMatchLink::Current();
         const std::string identity = GameManager::playingWithBots ? Prefs::GetString("PlayerName", "User")
                                      : link                       ? link->MySocketId()
@@ -148,9 +175,14 @@ void UIManager::gameOverPanelShow() {
                       " to Rank 1 due to opponent leave.");
     }
     // The game server named the winner: it ranks first on every device.
-    if (gm && gm->serverWinnerSeat >= 0 && result.MoveToFirst(gm->serverWinnerSeat))
+    if (gm && !serverOrder && gm->serverWinnerSeat >= 0 && result.MoveToFirst(gm->serverWinnerSeat))
         Log::Info(
             match_log::Format("[WIN] The game server named seat {0} the winner.", gm->serverWinnerSeat));
+    if (serverStanding_ && !aborted_) {
+        result.ApplyServerStanding(*serverStanding_);
+        Log::Info(serverOrder ? "[WIN] Ranked and paid by the game server's standing."
+                              : "[WIN] Paid by the game server's prizes.");
+    }
     playerData = result.Entries();
 
     // The win banner until a row says otherwise.
@@ -158,7 +190,12 @@ void UIManager::gameOverPanelShow() {
 
     // The rows.
     SceneObject* rows = GameManager::GameType == 2 ? twoPlayerPanel.get() : fourPlayerPanel.get();
-    const std::vector<float> prizes = result.Prizes();
+    // Nothing is paid: a stopped match pays nobody, practice has no money at all.
+    const bool paysNothing = aborted_ || Practice();
+    std::vector<float> prizes = result.Prizes();
+    if (paysNothing) std::fill(prizes.begin(), prizes.end(), 0.0f);
+    wonAmount = 0;
+    localRank_ = 0;
     const int ownSeat = ResultSeatOfDevice();
     for (size_t i = 0; i < result.Count(); ++i) {
         const auto [seat, score] = result.Ranking()[i];
@@ -168,7 +205,7 @@ void UIManager::gameOverPanelShow() {
                 if (SceneObject* a = info->GetChild(0))
                     if (auto* img = a->GetComponent<Image>()) avatar = img->sprite;
         const std::string name = gm ? gm->SeatName(seat) : std::string();
-        const std::string prize = Rupees(prizes[i]);
+        const std::string prize = Practice() ? std::string() : Rupees(prizes[i]);
         if (online) {
             if (rows) {
                 rows->SetActive(true);
@@ -183,13 +220,15 @@ void UIManager::gameOverPanelShow() {
                 SetText(myRank.get(), "Rank", "Rank " + std::to_string(i + 1));
                 SetText(myRank.get(), "Score", "Score " + std::to_string(score));
                 SetPicture(myRank.get(), "Avatar", avatar);
-                const Payout pay = result.PayoutAt(i, Prefs::GetFloat("selectedEntryFee", 0));
+                Payout pay = result.PayoutAt(i, Prefs::GetFloat("selectedEntryFee", 0));
+                if (paysNothing) pay = {0, !aborted_ && i == 0, 0};
                 wonAmount = pay.wonAmount;
                 const bool won = pay.won;
-                SetText(myRank.get(), "Result", won ? "You Won " : "You Lost ");
-                SetText(myRank.get(), "Amount", Rupees(pay.shownAmount));
-                if (myWonAmount) myWonAmount->text = Rupees(pay.shownAmount);
-                if (!won && banner && loseBanner) banner->sprite = loseBanner;
+                const std::string amount = paysNothing ? std::string() : Rupees(pay.shownAmount);
+                SetText(myRank.get(), "Result", aborted_ ? "No result" : won ? "You Won " : "You Lost ");
+                SetText(myRank.get(), "Amount", amount);
+                if (myWonAmount) myWonAmount->text = amount;
+                if (!won && !aborted_ && banner && loseBanner) banner->sprite = loseBanner;
                 dataToSendToAndroid = {won ? "1" : "0",
                                        won ? "0" : "1",
                                        "0",
@@ -197,8 +236,10 @@ void UIManager::gameOverPanelShow() {
                                        ShortestDecimal(wonAmount),
                                        std::to_string(i + 1),
                                        GameManager::GameType == 2 ? "2" : "4"};
-                OpenDeeplink(GameManager::GameId, ShortestDecimal(wonAmount),
-                             wonByLeave || won ? "win" : "lose");
+                // A stopped match has no result to hand on.
+                if (!aborted_)
+                    OpenDeeplink(GameManager::GameId, ShortestDecimal(wonAmount),
+                                 wonByLeave || won ? "win" : "lose");
             }
         } else if (contestantsPlayerHolder) {
             contestantsPlayerHolder->SetActive(true);
@@ -218,12 +259,17 @@ void UIManager::gameOverPanelShow() {
             shown->GetChild(i)->SetActive(i < result.Count());
     if (online && rows && !myRank) Log::Warning("[UIManager] myRank is missing; no rank block.");
     if (myRank) myRank->SetActive(online);
-    if (myWonAmount) myWonAmount->gameObject().SetActive(online);
+    if (myWonAmount) myWonAmount->gameObject().SetActive(online && !paysNothing);
     // COLLECT only when there is something to collect; EXIT and PLAY AGAIN always lead on.
     hasReward_ = online && wonAmount > 0;
     if (collectButton) collectButton->gameObject().SetActive(hasReward_);
     ShowOutcome();
+}
 
+void UIManager::gameOverPanelShow() {
+    // The match is over: the question whether to leave it no longer applies.
+    if (leaveConfirmPanel) leaveConfirmPanel->SetActive(false);
+    FillResult();
     // The panel, the exit picture after a loss, the countdown and the scoreboard sound.
     if (!GameOverPanel) {
         Log::Error("[UIManager] GameOverPanel is NULL! Cannot show game over panel.");
@@ -264,7 +310,9 @@ void UIManager::ShowOutcome() {
     // won: the headline is a win; first: the crown, which only the one in front wears.
     bool won = false, first = false;
     std::string title = "MATCH OVER";
-    if (GameManager::onlineMultiPlay) {
+    if (aborted_) {
+        title = "Match stopped";
+    } else if (GameManager::onlineMultiPlay) {
         // The one in front has won, whatever the pool; a place behind it that still pays says
         // which place it is rather than claiming a win. Without a seat of our own there is no
         // side.

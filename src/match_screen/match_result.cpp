@@ -37,11 +37,39 @@ int MatchResult::BestScoreBesides(int seat) const {
 }
 
 std::vector<float> MatchResult::Prizes() const {
-    return match_rules::Prizes(ranking_, distributedPrize_);
+    if (!seatPrizes_) return match_rules::Prizes(ranking_, distributedPrize_);
+    std::vector<float> out;
+    for (const match_rules::Ranked& r : ranking_)
+        out.push_back(r.seat >= 0 && r.seat < 4 ? (*seatPrizes_)[static_cast<size_t>(r.seat)] : 0.0f);
+    return out;
+}
+
+void MatchResult::ApplyServerStanding(const ServerStanding& standing) {
+    std::vector<match_rules::Ranked> ordered;
+    for (int seat : standing.order) {
+        const int place = PlaceOf(seat);
+        const bool taken = std::any_of(ordered.begin(), ordered.end(),
+                                       [seat](const match_rules::Ranked& r) { return r.seat == seat; });
+        if (place >= 0 && !taken) ordered.push_back(ranking_[static_cast<size_t>(place)]);
+    }
+    for (const match_rules::Ranked& r : ranking_)
+        if (std::none_of(ordered.begin(), ordered.end(),
+                         [&r](const match_rules::Ranked& o) { return o.seat == r.seat; }))
+            ordered.push_back(r);
+    ranking_ = std::move(ordered);
+    if (standing.prizes) seatPrizes_ = standing.prizes;
 }
 
 Payout MatchResult::PayoutAt(size_t place, float entryFee) const {
     Payout p;
+    if (seatPrizes_) {
+        const int seat = SeatAt(place);
+        p.wonAmount = seat >= 0 && seat < 4 ? (*seatPrizes_)[static_cast<size_t>(seat)] : 0.0f;
+        // The server's first place has won, whatever the table pays; every paid place too.
+        p.won = p.wonAmount > 0 || place == 0;
+        p.shownAmount = p.wonAmount > 0 ? p.wonAmount : p.won ? 0.0f : entryFee;
+        return p;
+    }
     p.wonAmount = match_rules::Prize(static_cast<int>(place), distributedPrize_);
     // A table that pays nobody (a free one) still has a winner: first place is told it won.
     const bool paysNobody =

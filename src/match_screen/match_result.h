@@ -8,10 +8,18 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 class GameManager;
+
+// The game server's word on a finished match: the seats in place order and what each seat won.
+// Either part may be missing (an older frame); the device's own count stands in for it.
+struct ServerStanding {
+    std::vector<int> order;                     // seats, first place first
+    std::optional<std::array<float, 4>> prizes; // rupees by seat
+};
 
 // What the local player sees at a place: the prize, whether it counts as a win, and the amount
 // shown beside the caption (a place that pays nothing shows the entry fee that was lost; first
@@ -42,6 +50,12 @@ public:
     std::vector<float> Prizes() const;
     Payout PayoutAt(size_t place, float entryFee) const;
 
+    // The server's standing replaces the device's: its seats in its order first (the seats it
+    // does not name follow in the device's order), and its prizes by seat. From then on a place
+    // pays what its seat won, and first place reads as a win whatever it won.
+    void ApplyServerStanding(const ServerStanding& standing);
+    bool PaidByServer() const { return seatPrizes_.has_value(); }
+
     // Puts a seat first, the others keeping their order; true when it moved.
     bool MoveToFirst(int seat);
     // An opponent left: the first ranked seat whose name is `identity` goes first. True when it
@@ -54,6 +68,7 @@ public:
 private:
     std::vector<match_rules::Ranked> ranking_;
     std::array<float, 4> distributedPrize_;
+    std::optional<std::array<float, 4>> seatPrizes_;
 };
 
 // The seat whose result this device shows as its own: seat 0 against bots, the device's own

@@ -40,6 +40,12 @@ void UIManager::Start() {
     Log::Info("UIManager.Start called");
     if (GameManager::onlineMultiPlay) {
         if (prizePool) prizePool->text = Rupees(GameManager::PoolValue);
+        // Practice against the device's bots plays for nothing: no pool shows.
+        if (prizePool && Practice()) {
+            prizePool->gameObject().SetActive(false);
+            if (SceneObject* parent = prizePool->gameObject().Parent())
+                if (SceneObject* caption = parent->Find("PrizePoolCaption")) caption->SetActive(false);
+        }
         ShowIndicators(soundOnOff, Prefs::GetInt("sound", 0));
         ShowIndicators(vibrationOnOff, Prefs::GetInt("vibration", 0));
         if (!GameManager::onlineMultiPlayTimer) {

@@ -75,6 +75,12 @@ public:
     // ---- ends of a match ----
     void GameOver(const std::string& message) override;
     void InstantGameOver(const std::string& message);
+    // The server stopped the match (refunded, or shut down): it ends at once without a result
+    // or a prize, its message stays shown, and the end panel's buttons lead home straight away.
+    void AbortedGameOver(const std::string& message);
+    // The standing the game server's "win" gives: the result ranks and pays by it. One that comes
+    // after the result was shown (a Mania player whose moves ran out first) redoes the rows.
+    void SetServerStanding(const ServerStanding& standing);
     void ManiaGameOverByScore() override;
     void SkipGameOver() override;
     void ComeBackTimeGameOver() override;
@@ -123,8 +129,12 @@ private:
     std::string FirstPanelScore() const;
     void PlayClick();
     void OnBackKey();
+    // The rows, the local player's rank block and the hand-off, from the standing.
+    void FillResult();
     // The headline and what goes with it, once the rows are filled.
     void ShowOutcome();
+    // The device's practice against its own bots costs and pays nothing: no amount shows.
+    static bool Practice() { return GameManager::playingWithBots; }
     // The local seat is ahead in the result (always so when the players share one device).
     bool LocalSeatLeads() const;
     int LocalSeat() const;
@@ -139,7 +149,9 @@ private:
     // The standing the result shows, taken once when the match ends.
     std::optional<MatchResult> result_;
     bool countdownUnseen_ = false; // the opponent left: the buttons are usable, no countdown shows
-    bool hasReward_ = false;       // the local player has a prize to collect
-    int localRank_ = 0;            // 1 for first; 0 while the result has no seat of ours
+    bool aborted_ = false;         // the server stopped the match: no result, no prize
+    std::optional<ServerStanding> serverStanding_;
+    bool hasReward_ = false; // the local player has a prize to collect
+    int localRank_ = 0;      // 1 for first; 0 while the result has no seat of ours
     int backKeyListener_ = 0;
 };

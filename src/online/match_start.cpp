@@ -63,9 +63,10 @@ bool Flag(const Json& j, const char* key) {
     return v && *v == 1;
 }
 
-// The overlay that tells the player a start failed; it lives beside the link so that it stays
-// over the lobby the player is sent back to, and goes by itself.
-void ShowStartError(engine::SceneObject& host) {
+// The overlay over the lobby: a match that is starting, or one that could not start. It lives
+// beside the link so that it stays over the lobby the player is in or is sent back to; with a
+// time it goes by itself after it.
+void ShowOverlay(engine::SceneObject& host, const std::string& text, double seconds) {
     engine::Engine& e = host.engine();
     engine::SceneObject* overlay = host.Find(LOADING_OVERLAY);
     engine::Text* label = nullptr;
@@ -76,9 +77,9 @@ void ShowStartError(engine::SceneObject& host) {
         engine::SceneObject* panel = e.CreateObject("Panel", overlay);
         panel->AddComponent<engine::RectTransform>()->Stretch();
         panel->AddComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0.8f};
-        engine::SceneObject* text = e.CreateObject("Message", panel);
-        text->AddComponent<engine::RectTransform>()->SetAnchor({0.5f, 0.5f}, {0, 0}, {900, 300});
-        label = text->AddComponent<engine::Text>();
+        engine::SceneObject* message = e.CreateObject("Message", panel);
+        message->AddComponent<engine::RectTransform>()->SetAnchor({0.5f, 0.5f}, {0, 0}, {900, 300});
+        label = message->AddComponent<engine::Text>();
         label->fontSize = 52;
         label->color = engine::Color::White();
         label->alignment = engine::TextAnchor::MiddleCenter;
@@ -86,13 +87,21 @@ void ShowStartError(engine::SceneObject& host) {
     } else {
         label = overlay->GetComponentInChildren<engine::Text>(true);
     }
-    if (label) label->text = OnlineMatch::START_FAILED_TEXT;
+    if (label) label->text = text;
     overlay->SetActive(true);
-    host.GetComponent<SocketManager>()->StartRoutine(
-        [](engine::Ref<engine::SceneObject> o) -> engine::Routine {
-            co_await engine::WaitRealtime(OVERLAY_SECONDS);
+    SocketManager* sm = host.GetComponent<SocketManager>();
+    // Each text replaces the last, and so does its time.
+    if (sm->overlayHide) sm->StopRoutine(sm->overlayHide);
+    if (seconds <= 0) return;
+    sm->overlayHide =
+        sm->StartRoutine([](engine::Ref<engine::SceneObject> o, double wait) -> engine::Routine {
+            co_await engine::WaitRealtime(wait);
             if (o) o->SetActive(false);
-        }(overlay));
+        }(overlay, seconds));
+}
+
+void HideOverlay(engine::SceneObject& host) {
+    if (engine::SceneObject* overlay = host.Find(LOADING_OVERLAY)) overlay->SetActive(false);
 }
 
 } // namespace
@@ -170,14 +179,19 @@ void OnlineMatch::ReceiveGameData(const std::string& jsonData) {
         }
 
         if (GameManager::playingWithBots) {
-            Log::Info("SocketManager.ReceiveGameData: Bot game requested. Starting board scene immediately.");
-            // A bot match has no room on the server.
-            sm.roomId.clear();
-            startGameWithBot();
-            if (!sm.token.empty() && !sm.IsOpenOrConnecting()) {
-                Log::Info("SocketManager.ReceiveGameData: Initializing socket in background for bot game.");
-                (void)sm.InitSocket(sm.token);
+            // At a table of the signed-in player the match costs its fee: the server seats and
+            // moves the bots in a room of its own. Without one it is practice on the device.
+            if (!sm.token.empty() && !engine::Prefs::GetString("selectedSlotId").empty() &&
+                !engine::Prefs::GetString("PlayerId").empty()) {
+                AskServerForBotMatch();
+                return;
             }
+            Log::Info("SocketManager.ReceiveGameData: Bot game requested. Starting board scene immediately.");
+            Log::Info("SocketManager.ReceiveGameData: Practice against the device's bots: no fee, no prize.");
+            sm.roomId.clear();
+            GameManager::PoolValue = 0;
+            GameManager::DistributedPrize = {};
+            startGameWithBot();
         } else if (sm.token.empty()) {
             // Real players without a token cannot be met; a bot match in their place would be
             // a match the player did not ask for.
@@ -199,22 +213,34 @@ void OnlineMatch::ReceiveGameData(const std::string& jsonData) {
     }
 }
 
-void OnlineMatch::FailHandOver() {
+void OnlineMatch::AskServerForBotMatch() {
+    Log::Info("SocketManager.ReceiveGameData: Bot game requested at table " +
+              engine::Prefs::GetString("selectedSlotId") + ". Asking the game server for its room.");
+    sm.roomId.clear();
+    // Nothing plays until the server's room starts: no device bots, no board.
+    GameManager::playingWithBots = false;
+    GameManager::gameEnd = false;
+    ShowOverlay(sm.gameObject(), STARTING_TEXT, 0);
+    engine::Engine& e = sm.gameObject().engine();
+    const std::string& scene = e.ActiveSceneName();
+    if ((scene == "OnlineGameScene" || scene == "League" || scene == "GameScene") && e.HasScene("PelmoHome"))
+        e.LoadScene("PelmoHome");
+    if (!sm.IsOpenOrConnecting()) (void)sm.InitSocket(sm.token);
+    sm.RequestBotStart();
+}
+
+void OnlineMatch::FailHandOver(const std::string& text) {
     sm.roomId.clear();
     GameManager::playingWithBots = false;
     GameManager::onlineMultiPlay = false;
-    ShowStartError(sm.gameObject());
+    ShowOverlay(sm.gameObject(), text, OVERLAY_SECONDS);
     engine::Engine& e = sm.gameObject().engine();
     if (e.HasScene("PelmoHome")) e.LoadScene("PelmoHome");
 }
 
-void OnlineMatch::EndUnpaidMatch() {
-    GameManager::PoolValue = 0;
-    GameManager::DistributedPrize = {};
-    GameManager::gameEnd = true;
-    if (UIManager* ui = UIManager::uiManager.get()) ui->UpdatePrizePoolUI();
+void OnlineMatch::FailBotStart(const std::string& message) {
     ClearMatchState(true);
-    FailHandOver();
+    FailHandOver(message.empty() ? std::string(START_FAILED_TEXT) : message);
 }
 
 void OnlineMatch::startGameWithBot() {
@@ -224,16 +250,11 @@ void OnlineMatch::startGameWithBot() {
     engine::Engine& e = sm.gameObject().engine();
     const std::string& scene = e.ActiveSceneName();
     if (scene == "OnlineGameScene" || scene == "League") {
-        sm.RequestBotStart();
         Log::Info("SocketManager.startGameWithBot: Already in game scene, not reloading");
         if (GameManager* gm = GameManager::gm.get(); gm && !gm->hasStarted) gm->startGame();
         return;
     }
     e.LoadScene(GameManager::isTournament ? "League" : "OnlineGameScene");
-    sm.CloseConnection();
-    // Asked for after the close, so the request goes out on the connection that follows it and
-    // the server's confirmation is not lost with the old one.
-    sm.RequestBotStart();
 }
 
 void OnlineMatch::startGameWithRealUser() {
@@ -252,12 +273,14 @@ void OnlineMatch::ClearMatchState(bool seats) {
     held.clear();
     boardPending = false;
     sm.roomId.clear();
+    mania.reset();
     if (!seats) return;
-    maniaByRoom.clear();
+    sm.DropBotStart();
     GameManager::playerNames.clear();
     GameManager::playerIds.clear();
     GameManager::playerKeys.clear();
     GameManager::playerAdvancedDice = {};
+    GameManager::playerBots = {};
 }
 
 // ---------------------------------------------------------------- the server's game start
@@ -323,13 +346,7 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
         }
 
         SocketManager::ActiveRejoinSlotId.clear();
-        // The board about to be replaced holds the room's Mania budget; a fresh start of a room
-        // begins a fresh one.
-        engine::Ref<GameManager> previous = GameManager::gm;
-        if (data.isRejoin)
-            KeepMania(data.roomId);
-        else
-            maniaByRoom.erase(data.roomId);
+        HideOverlay(sm.gameObject());
         ClearMatchState(false);
         sm.roomId = data.roomId;
         SocketManager::lastGameData = payload;
@@ -357,11 +374,22 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
         }
         ApplyClock(data, "HandleGameStart");
         KeepDiceCommitment(data);
+        // Mania: the server drew the local player's numbers; each one is a roll of the match.
+        if (GameManager::isMania && data.maniaQueue) {
+            const LudoModels::ManiaQueueData& q = *data.maniaQueue;
+            mania = ServerMania{data.roomId, {q.numbers, q.next, q.movesRemaining, q.nextIsBonus, q.used}};
+            for (size_t i = 0; i < q.numbers.size(); ++i)
+                RecordRoll(q.counters[i], q.numbers[i]);
+            Log::Info(match_log::Format("[MANIA] The server's queue: {0} numbers, next {1}, {2} moves left",
+                                        q.numbers.size(), q.next, q.movesRemaining));
+        } else if (GameManager::isMania) {
+            Log::Warning("[MANIA] The game start carries no queue for this player; NEXT waits for one.");
+        }
 
         // The local player first, the others in the server's order after it.
         const size_t n = ids.size();
         std::vector<std::string> names(4, "Waiting..."), seatIds(4), keys(4);
-        std::array<int32_t, 4> advanced{};
+        std::array<int32_t, 4> advanced{}, bots{};
         GameManager* gm = GameManager::gm.get();
         for (size_t i = 0; i < n; ++i) {
             const std::string& id = ids[(static_cast<size_t>(m) + i) % n];
@@ -386,6 +414,7 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
             names[static_cast<size_t>(seat)] = name;
             seatIds[static_cast<size_t>(seat)] = id;
             advanced[static_cast<size_t>(seat)] = entry->isAdvancedDice;
+            bots[static_cast<size_t>(seat)] = entry->isBot ? 1 : 0;
             if (!entry->pawns.empty() && entry->pawns.front().lives > 0 && gm)
                 gm->SyncPlayerLives(seat, entry->pawns.front().lives);
             Log::Info(match_log::Format("[SYNC] Seat {0} mapped to '{1}' (ID: {2})", seat, name, id));
@@ -394,15 +423,11 @@ void OnlineMatch::HandleGameStart(const LudoModels::GameStartData& data, const J
         GameManager::playerIds = seatIds;
         GameManager::playerKeys = keys;
         GameManager::playerAdvancedDice = advanced;
+        GameManager::playerBots = bots;
 
         if (UIManager* ui = UIManager::uiManager.get()) ui->UpdatePrizePoolUI();
         if (gm) gm->UpdateBoardUI();
         startGameWithRealUser();
-        if (data.isRejoin && GameManager::isMania && maniaByRoom.count(data.roomId)) {
-            maniaRoom = data.roomId;
-            maniaOldBoard = previous;
-            sm.StartRoutine(RestoreManiaWhenStarted());
-        }
         if (gm)
             ApplySyncData(data);
         else
@@ -445,6 +470,7 @@ void OnlineMatch::HandleGameStartFromBridge(const LudoModels::GameStartData& dat
         // This path gives no keys and no dice flags: none of the last match's stay.
         GameManager::playerKeys.assign(4, "");
         GameManager::playerAdvancedDice = {};
+        GameManager::playerBots = {};
         if (ids.size() >= 2) {
             const size_t n = ids.size();
             if (m < 0) {
@@ -516,6 +542,7 @@ void OnlineMatch::ApplySyncData(const LudoModels::GameStartData& data) {
             if (!entry->pawns.empty() && entry->pawns.front().hasLives)
                 gm->SyncPlayerLives(static_cast<int>(s), entry->pawns.front().lives);
         }
+        InstallManiaQueue();
         if (lastTurn) {
             // A turn announced under a seat's old socket id is that seat's turn still.
             LudoModels::YourTurnData turn = *lastTurn;
@@ -539,44 +566,17 @@ void OnlineMatch::ApplySyncData(const LudoModels::GameStartData& data) {
     }
 }
 
-void OnlineMatch::KeepMania(const std::string& room) {
+void OnlineMatch::InstallManiaQueue() {
     GameManager* gm = GameManager::gm.get();
-    if (!gm || !GameManager::isMania || room != sm.roomId || !gm->hasStarted) return;
-    ManiaKeep keep;
-    for (size_t s = 0; s < keep.queues.size(); ++s)
-        keep.queues[s] = gm->state.maniaQueue[s];
-    keep.done = gm->maniaPlayerDone;
-    Log::Info(match_log::Format("[MANIA] Kept the Mania state of room {0}: {1} moves left", room,
-                                keep.queues[0].movesRemaining));
-    maniaByRoom[room] = std::move(keep);
-}
-
-engine::Routine OnlineMatch::RestoreManiaWhenStarted() {
-    // The new board draws fresh queues when it starts; the kept ones replace them after that.
-    // The room and the old board are members, not copies in the routine's frame or its wait.
-    co_await engine::WaitUntil([this] {
-        GameManager* gm = GameManager::gm.get();
-        return gm && gm != maniaOldBoard.get() && gm->hasStarted;
-    });
-    const std::string room = maniaRoom;
-    maniaOldBoard.reset();
-    GameManager* gm = GameManager::gm.get();
-    const auto it = maniaByRoom.find(room);
-    if (!gm || it == maniaByRoom.end() || sm.roomId != room) co_return;
-    for (size_t s = 0; s < it->second.queues.size(); ++s)
-        if (it->second.queues[s].Started()) gm->state.maniaQueue[s] = it->second.queues[s];
-    gm->maniaPlayerDone = it->second.done;
-    auto refresh = [](RollingDice* die) {
-        if (!die) return;
-        die->MirrorManiaQueue();
-        die->UpdateQueueUI();
-        die->UpdateMovesRemainingText();
-    };
-    refresh(gm->rollingDice.get());
-    for (auto& die : gm->rollingDiceMultiPlay)
-        refresh(die.get());
-    Log::Info(match_log::Format("[MANIA] Restored the Mania state of room {0}: {1} moves left", room,
-                                gm->state.maniaQueue[0].movesRemaining));
+    const int own = GameManager::LocalSeat();
+    if (!gm || !mania || mania->room != sm.roomId || !GameManager::isMania || own < 0) return;
+    gm->state.maniaQueue[static_cast<size_t>(own)] = mania->queue;
+    // A player whose moves the server counts as used has no more turns.
+    gm->maniaPlayerDone[static_cast<size_t>(own)] = mania->queue.movesRemaining <= 0;
+    if (RollingDice* die = gm->DiceOfSeat(own)) die->ShowManiaQueue();
+    Log::Info(
+        match_log::Format("[MANIA] Installed the server's queue of room {0}: {1} numbers, {2} moves left",
+                          mania->room, mania->queue.numbers.size(), mania->queue.movesRemaining));
 }
 
 engine::Routine OnlineMatch::FinalizeSyncAfterDelay() {

@@ -11,6 +11,7 @@
 #include "match/match_log.h"
 #include "match/match_screen_link.h"
 #include "match/player_piece.h"
+#include "match/rolling_dice.h"
 #include "match_screen/ui_manager.h"
 #include "online/dice_record.h"
 #include "online/socket_manager.h"
@@ -126,7 +127,10 @@ void OnlineMatch::HandleDiceRoll(const LudoModels::DiceRollData& roll, FramePath
         Log::Info(Format(forwarded ? "HandleDiceRollFromBridge: Player {0} rolled {1}"
                                    : "HandleDiceRoll: Player {0} rolled {1}",
                          roll.playerId, roll.diceNumber));
-        RecordRoll(roll);
+        // A roll with its counter is a draw of the committed dice, a queued Mania number
+        // included; a number a player chose is no draw.
+        if (roll.diceCounter && (!roll.forced || roll.queueIndex))
+            RecordRoll(*roll.diceCounter, roll.diceNumber);
         gm->NetworkDiceRoll(roll.playerId, roll.diceNumber);
     } catch (const std::exception& ex) {
         Log::Error(std::string(forwarded ? "HandleDiceRollFromBridge Error: "
@@ -338,6 +342,8 @@ void OnlineMatch::HandleWin(const LudoModels::WinData& win, FramePath path) {
     const int winner = SeatOf(win.winnerId);
     const int own = GameManager::LocalSeat();
     if (gm) gm->serverWinnerSeat = winner;
+    if (const ServerStanding standing = StandingOf(win); !standing.order.empty() || standing.prizes)
+        ui->SetServerStanding(standing);
     const bool localWins = winner >= 0 ? winner == own : GameManager::GameType == 2;
     if (!message.empty() && win.MentionsDeparture() && localWins) {
         Log::Info(forwarded ? "OnSocketMessage: Opponent LEFT \u2014 triggering INSTANT game close."
@@ -346,6 +352,101 @@ void OnlineMatch::HandleWin(const LudoModels::WinData& win, FramePath path) {
         return;
     }
     ui->GameOver(message);
+}
+
+// The server's standing by seat: its order of player keys (seats it does not name follow in
+// the board's own order) and its prizes. A key that names no seat in play is left out.
+ServerStanding OnlineMatch::StandingOf(const LudoModels::WinData& win) {
+    ServerStanding standing;
+    const auto& keys = GameManager::playerKeys;
+    auto seatOfKey = [&keys](const std::string& key) {
+        const auto it = std::find(keys.begin(), keys.end(), key);
+        const int seat = it == keys.end() || key.empty() ? -1 : static_cast<int>(it - keys.begin());
+        return seat >= 0 && seat < 4 && GameManager::SeatInPlay(seat) ? seat : -1;
+    };
+    for (const std::string& key : win.order) {
+        const int seat = seatOfKey(key);
+        if (seat < 0) {
+            Log::Warning("[WIN] The order names " + key + ", who holds no seat in play here.");
+            continue;
+        }
+        standing.order.push_back(seat);
+    }
+    if (win.hasPrizes) {
+        std::array<float, 4> prizes{};
+        for (const auto& [key, rupees] : win.prizes)
+            if (const int seat = seatOfKey(key); seat >= 0) prizes[static_cast<size_t>(seat)] = rupees;
+        standing.prizes = prizes;
+    }
+    return standing;
+}
+
+// ---------------------------------------------------------------- "mania-queue"
+
+void OnlineMatch::HandleManiaQueue(const LudoModels::ManiaQueueMoreData& more) {
+    if (!GameManager::isMania || !mania || mania->room != sm.roomId) {
+        Log::Warning("[MANIA] mania-queue outside a Mania room of the server; dropped.");
+        return;
+    }
+    if (more.playerId != sm.mySocketId) {
+        Log::Warning("[MANIA] mania-queue for " + more.playerId + ", who is not this player; dropped.");
+        return;
+    }
+    std::vector<int>& kept = mania->queue.numbers;
+    if (static_cast<size_t>(more.from) > kept.size()) {
+        Log::Warning(Format("[MANIA] mania-queue from index {0} leaves a gap after {1} numbers; dropped.",
+                            more.from, static_cast<int>(kept.size())));
+        return;
+    }
+    // Numbers from `from` on are the server's word: a repeat of what is kept changes nothing.
+    kept.resize(static_cast<size_t>(more.from));
+    kept.insert(kept.end(), more.numbers.begin(), more.numbers.end());
+    for (size_t i = 0; i < more.numbers.size(); ++i)
+        RecordRoll(more.counters[i], more.numbers[i]);
+    Log::Info(Format("[MANIA] The server added {0} numbers from index {1}; the queue holds {2}.",
+                     static_cast<int>(more.numbers.size()), more.from, static_cast<int>(kept.size())));
+    // The board takes its numbers from its own copy: it gets the same numbers at the same places.
+    GameManager* gm = GameManager::gm.get();
+    const int own = GameManager::LocalSeat();
+    if (!gm || boardPending || own < 0) return;
+    match_rules::ManiaQueue& board = gm->state.maniaQueue[static_cast<size_t>(own)];
+    if (!board.Started() && gm->hasStarted) {
+        InstallManiaQueue();
+        return;
+    }
+    board.numbers = kept;
+    if (RollingDice* die = gm->DiceOfSeat(own)) die->ShowManiaQueue();
+}
+
+// ---------------------------------------------------------------- "match-aborted"
+
+bool OnlineMatch::HandleMatchAborted(const LudoModels::MatchAbortedData& aborted) {
+    // Only the room this device plays: a matchmaking round's abort is the lobby's.
+    const bool ours = GameManager::AgainstRealPlayers() && !sm.roomId.empty() &&
+                      (aborted.roomId.empty() || aborted.roomId == sm.roomId) &&
+                      (GameManager::gm || boardPending);
+    if (!ours || GameManager::gameEnd) return false;
+    const std::string message =
+        aborted.message.empty() ? std::string("The match was stopped.") : aborted.message;
+    Log::Warning("[ABORT] The server stopped the match of room " + sm.roomId + ": " + message);
+    // Nothing of it is rejoined or replayed, and it pays nothing.
+    dice.reset();
+    SocketManager::lastGameData = nullptr;
+    SocketManager::lastTurnData = nullptr;
+    lastStart.reset();
+    lastTurn.reset();
+    held.clear();
+    sm.roomId.clear();
+    SocketManager::ActiveRejoinSlotId.clear();
+    UIManager* ui = UIManager::uiManager.get();
+    if (!ui || boardPending) {
+        // The board is still loading: the player goes back to the lobby and is told there.
+        boardPending = false;
+        FailHandOver(message);
+        return true;
+    }
+    ui->AbortedGameOver(message);
+    return true;
 }
 
 // ---------------------------------------------------------------- departures
@@ -416,11 +517,6 @@ void OnlineMatch::EmitUpdateKillPawn(const std::string& playerId, int pawnIndex,
     sm.EmitUpdateKillPawn(playerId, pawnIndex, newPosition, killingValue);
 }
 
-void OnlineMatch::EmitBotGameEnd(const std::string& result) {
-    sm.EmitBotGameEnd(result);
-    ClearMatchState(false);
-}
-
 void OnlineMatch::EmitLeaveGame() {
     sm.EmitLeaveGame();
     ClearMatchState(true);
@@ -443,13 +539,14 @@ void OnlineMatch::KeepDiceCommitment(const LudoModels::GameStartData& data) {
     Log::Info("[DICE] The server committed to the dice of room " + data.roomId + ": " + data.diceCommitment);
 }
 
-void OnlineMatch::RecordRoll(const LudoModels::DiceRollData& roll) {
-    // A number a player chose is no draw; a roll without its counter cannot be checked.
-    if (!dice || roll.forced || !roll.diceCounter || *roll.diceCounter < 0) return;
-    const auto counter = static_cast<uint64_t>(*roll.diceCounter);
+void OnlineMatch::RecordRoll(int64_t counter, int number) {
+    if (!dice || counter < 0) return;
+    const dice_proof::Roll roll{static_cast<uint64_t>(counter), number};
+    // A roll seen again (after a rejoin, or a queued number played) is kept once; the same
+    // counter with another number is kept too, and fails the check.
     for (const auto& r : dice->rolls)
-        if (r.counter == counter) return; // seen again after a rejoin
-    dice->rolls.push_back({counter, roll.diceNumber});
+        if (r.counter == roll.counter && r.value == roll.value) return;
+    dice->rolls.push_back(roll);
 }
 
 void OnlineMatch::CheckDice(const LudoModels::WinData& win) {

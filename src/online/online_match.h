@@ -18,6 +18,7 @@
 #include "engine/core/routine.h"
 #include "match/match_link.h"
 #include "match/rules/match_state.h"
+#include "match_screen/match_result.h"
 #include "online/socket_game_handler.h"
 
 class GameManager;
@@ -28,6 +29,8 @@ namespace online {
 class OnlineMatch : public ISocketGameHandler, public IMatchLink {
 public:
     static constexpr const char* START_FAILED_TEXT = "Could not start the match. Please try again.";
+    // Shown over the lobby while the server opens the room of a match against its bots.
+    static constexpr const char* STARTING_TEXT = "Starting match...";
     // Frames held while the board scene loads; past this the oldest goes.
     static constexpr size_t MAX_HELD_FRAMES = 256;
 
@@ -42,9 +45,10 @@ public:
     // Everything one match leaves behind: the replay data, the held frames, the room and the
     // seat tables, so the next match starts from nothing of it.
     void ClearMatchState(bool seats);
-    // A bot match whose fee the server refused or never confirmed: no prize, the player is told
-    // and goes back to the lobby.
-    void EndUnpaidMatch();
+    // A match against the server's bots that did not start (refused, stopped, or no room in
+    // time): no board, the player is told in the lobby, with the server's reason when it gave
+    // one.
+    void FailBotStart(const std::string& message);
 
     // ---- ISocketGameHandler
     void HandleGameStart(const LudoModels::GameStartData& data, const engine::Json& payload,
@@ -53,6 +57,8 @@ public:
     void HandleDiceRoll(const LudoModels::DiceRollData& roll, FramePath path) override;
     void HandlePawnsUpdated(const LudoModels::PawnsUpdatedData& update) override;
     void HandleUpdateKill(const LudoModels::UpdateKillData& kill) override;
+    void HandleManiaQueue(const LudoModels::ManiaQueueMoreData& more) override;
+    bool HandleMatchAborted(const LudoModels::MatchAbortedData& aborted) override;
     void HandleWin(const LudoModels::WinData& win, FramePath path) override;
     void HandlePlayerLeft(const LudoModels::PlayerLeftData& left, FramePath path) override;
 
@@ -69,7 +75,7 @@ public:
                          int diceNum, bool reachedHome) override;
     void EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition,
                             int killingValue) override;
-    void EmitBotGameEnd(const std::string& result) override;
+    bool HandsOutManiaQueue() const override { return true; }
     void EmitLeaveGame() override;
     void CloseSocket() override;
 
@@ -86,8 +92,10 @@ private:
 
     void HandleGameStartFromBridge(const LudoModels::GameStartData& data, const engine::Json& payload);
     void ApplyClock(const LudoModels::GameStartData& data, const char* prefix);
-    // A hand-over that starts nothing: the player is told and goes back to the lobby.
-    void FailHandOver();
+    // A hand-over that starts nothing: the player is told (`text`) and goes back to the lobby.
+    void FailHandOver(const std::string& text = START_FAILED_TEXT);
+    // A bot hand-over at a paid table: the server's room, played on the online board.
+    void AskServerForBotMatch();
     // True (and logged) when the frame belongs to a board that is not there yet, or to a bot
     // match, so it is held or dropped instead of being applied.
     bool HoldOrDrop(Held record, FramePath path, const char* event);
@@ -96,22 +104,21 @@ private:
                           const std::vector<LudoModels::PawnData>& pawns);
     void ProcessKillPawnMoves(const std::string& playerId, int seat,
                               const std::vector<LudoModels::PawnData>& pawns, int pawnIndex);
+    static ServerStanding StandingOf(const LudoModels::WinData& win);
     // The seat of a socket id that holds a seat in play, or -1.
     static int SeatOf(const std::string& id);
     // The pawns a seat has on the board, -1 without a board or home.
     static int PawnCount(int seat);
 
-    // Mania's budget belongs to the room, not to the board: a rejoin reloads the board, and
-    // the moves used before it stay used.
-    struct ManiaKeep {
-        std::array<match_rules::ManiaQueue, 4> queues{};
-        std::array<bool, 4> done{};
+    // The local player's Mania queue as the server drew it, with every number it added since:
+    // installed on the board when the board takes the snapshot. The board takes its numbers
+    // from it from then on.
+    struct ServerMania {
+        std::string room;
+        match_rules::ManiaQueue queue;
     };
-    void KeepMania(const std::string& room);
-    engine::Routine RestoreManiaWhenStarted();
-    // The room whose kept Mania state waits for its new board, and the board it replaces.
-    std::string maniaRoom;
-    engine::Ref<GameManager> maniaOldBoard;
+    void InstallManiaQueue();
+    std::optional<ServerMania> mania;
 
     // The dice of a match whose server committed to them, checked when it reveals the seed.
     struct DiceRecord {
@@ -119,12 +126,11 @@ private:
         std::vector<dice_proof::Roll> rolls;
     };
     void KeepDiceCommitment(const LudoModels::GameStartData& data);
-    void RecordRoll(const LudoModels::DiceRollData& roll);
+    void RecordRoll(int64_t counter, int number);
     void CheckDice(const LudoModels::WinData& win);
     std::optional<DiceRecord> dice;
 
     SocketManager& sm;
-    std::map<std::string, ManiaKeep> maniaByRoom;
     std::optional<LudoModels::GameStartData> lastStart;
     std::optional<LudoModels::YourTurnData> lastTurn;
     std::deque<HeldFrame> held;

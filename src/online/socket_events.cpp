@@ -125,6 +125,67 @@ std::optional<std::vector<PawnData>> StrictPawns(const JsonRecord& r) {
     return out;
 }
 
+// 1 or true.
+bool Flag(const JsonRecord& r, std::string_view key) {
+    const Json* m = r.Member(key);
+    if (m && m->is_boolean()) return m->get<bool>();
+    const auto v = IntMember(r, key);
+    return v && *v == 1;
+}
+
+// A list of dice numbers, each a whole number from 1 to 6.
+std::optional<std::vector<int>> DiceNumbers(const Json* m) {
+    if (!m || !m->is_array()) return std::nullopt;
+    std::vector<int> out;
+    out.reserve(m->size());
+    for (const Json& v : *m) {
+        if (!v.is_number_integer()) return std::nullopt;
+        const int64_t n = v.get<int64_t>();
+        if (n < 1 || n > 6) return std::nullopt;
+        out.push_back(static_cast<int>(n));
+    }
+    return out;
+}
+
+// A list of dice counters, each a whole number from 0 up, as long as its numbers.
+std::optional<std::vector<int64_t>> DiceCounters(const Json* m, size_t count) {
+    if (!m || !m->is_array() || m->size() != count) return std::nullopt;
+    std::vector<int64_t> out;
+    out.reserve(m->size());
+    for (const Json& v : *m) {
+        if (!v.is_number_integer() || v.get<int64_t>() < 0) return std::nullopt;
+        out.push_back(v.get<int64_t>());
+    }
+    return out;
+}
+
+// The recipient's queue in a game start: numbers with their counters, the index of the next
+// one, the moves left, the bonus flag and the numbers taken. Nothing when any part is wrong:
+// a queue that cannot be checked is no queue.
+std::optional<ManiaQueueData> ReadManiaQueue(const JsonRecord& r) {
+    const Json* m = r.Member("maniaQueue");
+    if (!m || !m->is_object()) return std::nullopt;
+    const JsonRecord q(*m, r.Context() + ".maniaQueue");
+    ManiaQueueData d;
+    auto numbers = DiceNumbers(q.Member("numbers"));
+    if (!numbers) return std::nullopt;
+    auto counters = DiceCounters(q.Member("counters"), numbers->size());
+    const auto next = IntMember(q, "next");
+    const auto moves = IntMember(q, "movesRemaining");
+    auto used =
+        q.Has("used") ? DiceNumbers(q.Member("used")) : std::optional<std::vector<int>>(std::vector<int>{});
+    if (!counters || !next || *next < 0 || *next > static_cast<int>(numbers->size()) || !moves ||
+        *moves < 0 || !used)
+        return std::nullopt;
+    d.numbers = std::move(*numbers);
+    d.counters = std::move(*counters);
+    d.next = *next;
+    d.movesRemaining = *moves;
+    d.nextIsBonus = Flag(q, "nextIsBonus");
+    d.used = std::move(*used);
+    return d;
+}
+
 std::optional<InboundEvent> ReadPlayerId(const JsonRecord& r, FramePath) {
     const std::string* id = StringMember(r, "id");
     if (!id) {
@@ -159,7 +220,7 @@ std::optional<InboundEvent> ReadPlayerConfirmed(const JsonRecord& r, FramePath) 
 }
 
 std::optional<InboundEvent> ReadMatchAborted(const JsonRecord& r, FramePath) {
-    return MatchAbortedData{r.String("message")};
+    return MatchAbortedData{r.String("message"), r.String("roomId")};
 }
 
 std::optional<InboundEvent> ReadMatchmakingCancelled(const JsonRecord& r, FramePath) {
@@ -228,6 +289,7 @@ std::optional<InboundEvent> ReadGameStartPayload(const JsonRecord& r, FramePath 
         e.hasName = p.Has("name");
         e.name = p.String("name");
         e.isAdvancedDice = p.Int("isAdvancedDice");
+        e.isBot = Flag(p, "isBot");
         e.score = p.Int("score");
         for (const JsonRecord& pawn : p.Array("pawns")) {
             e.pawns.push_back(ReadPawn(pawn));
@@ -252,6 +314,10 @@ std::optional<InboundEvent> ReadGameStartPayload(const JsonRecord& r, FramePath 
         d.gameStartedAt = r.Long("gameStartedAt");
     if (auto duration = IntMember(r, "gameDuration")) d.gameDuration = *duration;
     if (const std::string* c = StringMember(r, "diceCommitment")) d.diceCommitment = *c;
+    if (r.Has("maniaQueue")) {
+        d.maniaQueue = ReadManiaQueue(r);
+        if (!d.maniaQueue) Log::Warning("Invalid maniaQueue in game-start data; the queue is dropped.");
+    }
     return d;
 }
 
@@ -292,6 +358,7 @@ std::optional<InboundEvent> ReadDiceRoll(const JsonRecord& r, FramePath path) {
     d.gameMode = r.String("gameMode");
     d.diceCounter = IntMember(r, "diceCounter");
     if (const Json* f = r.Member("forced"); f && f->is_boolean()) d.forced = f->get<bool>();
+    d.queueIndex = IntMember(r, "queueIndex");
     return d;
 }
 
@@ -316,6 +383,18 @@ std::optional<InboundEvent> ReadUpdateKill(const JsonRecord& r, FramePath) {
     return UpdateKillData{*playerId, *pawnIndex, std::move(*pawns), r.String("playerKey")};
 }
 
+std::optional<InboundEvent> ReadManiaQueueMore(const JsonRecord& r, FramePath) {
+    const std::string* playerId = StringMember(r, "playerId");
+    const auto from = IntMember(r, "from");
+    auto numbers = DiceNumbers(r.Member("numbers"));
+    auto counters = numbers ? DiceCounters(r.Member("counters"), numbers->size()) : std::nullopt;
+    if (!playerId || !from || *from < 0 || !numbers || !counters) {
+        Log::Warning("Invalid mania-queue data received.");
+        return std::nullopt;
+    }
+    return ManiaQueueMoreData{*playerId, *from, std::move(*numbers), std::move(*counters)};
+}
+
 std::optional<InboundEvent> ReadPlayerReconnected(const JsonRecord& r, FramePath) {
     PlayerReconnectedData d;
     if (const std::string* key = StringMember(r, "playerKey")) {
@@ -332,12 +411,45 @@ std::optional<InboundEvent> ReadPlayerLeft(const JsonRecord& r, FramePath) {
 }
 
 std::optional<InboundEvent> ReadWin(const JsonRecord& r, FramePath) {
-    return WinData{r.String("message"), r.String("winnerId"), r.String("winnerKey"), r.String("reason"),
-                   r.String("diceSeed")};
+    WinData d;
+    d.message = r.String("message");
+    d.winnerId = r.String("winnerId");
+    d.winnerKey = r.String("winnerKey");
+    d.reason = r.String("reason");
+    d.diceSeed = r.String("diceSeed");
+    // The standing is taken whole or not at all: a list with a key that is not a text, or
+    // named twice, ranks nobody.
+    if (const Json* order = r.Member("order"); order && order->is_array()) {
+        std::vector<std::string> keys;
+        for (const Json& k : *order) {
+            if (!k.is_string() || std::find(keys.begin(), keys.end(), k.get<std::string>()) != keys.end()) {
+                Log::Warning("[WIN] The win's order is not a list of distinct player keys; it is ignored.");
+                keys.clear();
+                break;
+            }
+            keys.push_back(k.get<std::string>());
+        }
+        d.order = std::move(keys);
+    }
+    if (const Json* prizes = r.Member("prizes"); prizes && prizes->is_object()) {
+        d.hasPrizes = true;
+        for (const auto& [key, value] : prizes->items()) {
+            if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
+                Log::Warning("[WIN] The prize of " + key + " is not an amount; it counts as nothing.");
+                continue;
+            }
+            d.prizes.emplace_back(key, static_cast<float>(value.get<double>()));
+        }
+    }
+    return d;
 }
 
-std::optional<InboundEvent> ReadBotGameStarted(const JsonRecord&, FramePath) {
-    return BotGameStartedData{};
+std::optional<InboundEvent> ReadBotGameStarted(const JsonRecord& r, FramePath) {
+    BotGameStartedData d;
+    d.slotId = r.String("slotId");
+    d.roomId = r.String("roomId");
+    if (const Json* b = r.Member("newBalance"); b && b->is_number()) d.newBalance = r.Float("newBalance");
+    return d;
 }
 
 std::optional<InboundEvent> ReadBotGameResult(const JsonRecord& r, FramePath) {
@@ -384,6 +496,7 @@ constexpr CatalogueEntry CATALOGUE[] = {
     {"dice-roll", ReadDiceRoll, true},
     {"pawns-updated", ReadPawnsUpdated, true},
     {"update-kill", ReadUpdateKill, true},
+    {"mania-queue", ReadManiaQueueMore, true},
     {"player-reconnected", ReadPlayerReconnected, true},
     {"player-left", ReadPlayerLeft, true},
     {"opponent-left", ReadPlayerLeft, true},

@@ -33,6 +33,8 @@ struct PlayerEntry {
     std::string name;
     bool hasName = false; // `name` present (even when empty)
     int isAdvancedDice = 0;
+    bool isBot = false; // a computer player the server seats and moves
+
     int score = 0;
     std::vector<PawnData> pawns;
 };
@@ -59,6 +61,7 @@ struct PlayerConfirmedData {
 };
 struct MatchAbortedData {
     std::string message;
+    std::string roomId = {}; // the room whose match the server stopped; empty for a matchmaking round
 };
 struct MatchmakingCancelledData {
     std::string message;
@@ -74,6 +77,18 @@ struct RejoinAvailableData {
 };
 struct NoActiveGameData {};
 
+// The recipient's Mania numbers as the server drew them from the match's committed dice:
+// `counters[i]` is the dice counter of `numbers[i]`. Every number is 1 to 6 and every
+// counter present.
+struct ManiaQueueData {
+    std::vector<int> numbers;
+    std::vector<int64_t> counters;
+    int next = 0; // the index of the next number to take
+    int movesRemaining = 0;
+    bool nextIsBonus = false;
+    std::vector<int> used; // the numbers taken so far, in order
+};
+
 // "game-start" and "game-rejoin".
 struct GameStartData {
     bool isRejoin = false;
@@ -86,9 +101,10 @@ struct GameStartData {
     std::optional<int> isAdvancedDice;
     std::optional<float> prizePool;
     std::optional<std::vector<float>> distributedPrizes;
-    std::optional<int64_t> gameStartedAt; // ms since 1970-01-01 UTC
-    std::optional<int> gameDuration;      // seconds
-    std::string diceCommitment;           // the server's commitment to the match's dice, if any
+    std::optional<int64_t> gameStartedAt;          // ms since 1970-01-01 UTC
+    std::optional<int> gameDuration;               // seconds
+    std::string diceCommitment;                    // the server's commitment to the match's dice, if any
+    std::optional<ManiaQueueData> maniaQueue = {}; // Mania: the recipient's queue
 
     const PlayerEntry* Player(std::string_view key) const;
 };
@@ -105,6 +121,9 @@ struct DiceRollData {
     std::string gameMode;
     std::optional<int> diceCounter; // the roll's number in the match, for checking it at the end
     bool forced = false;            // a number the player chose, not a draw
+    // Mania: the place of the number in the roller's queue (a queued number is a draw of the
+    // committed dice even when the frame calls it forced).
+    std::optional<int> queueIndex = {};
 };
 struct PawnsUpdatedData {
     std::string playerId;
@@ -122,6 +141,13 @@ struct UpdateKillData {
     std::string playerKey;
     int ColorIndex() const;
 };
+// "mania-queue": more numbers for the recipient's Mania queue, from index `from` on.
+struct ManiaQueueMoreData {
+    std::string playerId;
+    int from = 0;
+    std::vector<int> numbers;
+    std::vector<int64_t> counters;
+};
 struct PlayerReconnectedData {
     std::string playerKey; // empty when absent
     bool hasPlayerKey = false;
@@ -138,11 +164,20 @@ struct WinData {
     std::string winnerKey;
     std::string reason;
     std::string diceSeed; // the seed of the match's dice, revealed at its end
+    // The server's standing: every seat's player key, first place first (empty when the frame
+    // has none), and the rupees each key won.
+    std::vector<std::string> order = {};
+    std::vector<std::pair<std::string, float>> prizes = {};
+    bool hasPrizes = false;
     // The message names a departure ("left", "disconnect", "forfeit", "leave", "abandoned", in
     // any letter case): the match closes at once instead of the normal game-over sequence.
     bool MentionsDeparture() const;
 };
-struct BotGameStartedData {};
+struct BotGameStartedData {
+    std::string slotId = {};
+    std::string roomId = {};
+    std::optional<float> newBalance = {};
+};
 struct BotGameResultData {
     std::string result;
     std::string message;
@@ -155,8 +190,8 @@ using InboundEvent =
     std::variant<PlayerIdData, WaitingForPlayerData, PlayerJoinedData, GameStartingData, MatchFoundData,
                  PlayerConfirmedData, MatchAbortedData, MatchmakingCancelledData, SlotCountsData,
                  RejoinAvailableData, NoActiveGameData, GameStartData, YourTurnData, DiceRollData,
-                 PawnsUpdatedData, UpdateKillData, PlayerReconnectedData, PlayerLeftData, WinData,
-                 BotGameStartedData, BotGameResultData, BotGameErrorData>;
+                 PawnsUpdatedData, UpdateKillData, ManiaQueueMoreData, PlayerReconnectedData, PlayerLeftData,
+                 WinData, BotGameStartedData, BotGameResultData, BotGameErrorData>;
 
 // Online positions beyond this would put a pawn past its win square (57 steps).
 inline constexpr int MAX_ONLINE_POSITION = 58;

@@ -79,14 +79,6 @@ std::string StartBotGame(std::string_view userId, std::string_view slotId) {
     return WithJson("start-bot-game", j);
 }
 
-std::string BotGameEnd(std::string_view userId, std::string_view slotId, std::string_view result) {
-    OrderedJson j = OrderedJson::object();
-    j["userId"] = std::string(userId);
-    j["slotId"] = std::string(slotId);
-    j["result"] = std::string(result);
-    return WithJson("bot-game-end", j);
-}
-
 std::string RollDice() {
     return "roll-dice";
 }

@@ -30,8 +30,6 @@ std::string ConfirmMatch();
 std::string CancelMatch();
 // start-bot-game,{"userId":..,"slotId":..}
 std::string StartBotGame(std::string_view userId, std::string_view slotId);
-// bot-game-end,{"userId":..,"slotId":..,"result":"win"|"lose"}
-std::string BotGameEnd(std::string_view userId, std::string_view slotId, std::string_view result);
 // "roll-dice"
 std::string RollDice();
 // "roll-dice-forced,diceNumber:5"

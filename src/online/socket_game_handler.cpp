@@ -51,6 +51,15 @@ void ISocketGameHandler::HandleUpdateKill(const LudoModels::UpdateKillData& kill
     Unhandled("update-kill of pawn " + std::to_string(kill.pawnIndex) + " of " + kill.playerId);
 }
 
+void ISocketGameHandler::HandleManiaQueue(const LudoModels::ManiaQueueMoreData& more) {
+    Unhandled("mania-queue for " + more.playerId + ": " + std::to_string(more.numbers.size()) +
+              " numbers from " + std::to_string(more.from));
+}
+
+bool ISocketGameHandler::HandleMatchAborted(const LudoModels::MatchAbortedData&) {
+    return false;
+}
+
 void ISocketGameHandler::HandlePlayerReconnected(const LudoModels::PlayerReconnectedData& reconnect) {
     Unhandled("player-reconnected " + reconnect.playerKey + " -> " + reconnect.newSocketId);
 }

@@ -20,6 +20,11 @@ public:
     virtual void HandleDiceRoll(const LudoModels::DiceRollData& roll, online::FramePath path);
     virtual void HandlePawnsUpdated(const LudoModels::PawnsUpdatedData& update);
     virtual void HandleUpdateKill(const LudoModels::UpdateKillData& kill);
+    // "mania-queue": more numbers for the local player's Mania queue.
+    virtual void HandleManiaQueue(const LudoModels::ManiaQueueMoreData& more);
+    // "match-aborted": true when it ended the match this device plays (or waits for); false
+    // leaves it to the lobby's matchmaking round.
+    virtual bool HandleMatchAborted(const LudoModels::MatchAbortedData& aborted);
     // Connection path only; SocketManager has logged the reconnect.
     virtual void HandlePlayerReconnected(const LudoModels::PlayerReconnectedData& reconnect);
     // SocketManager has logged the departure.

@@ -342,7 +342,7 @@ engine::Routine SocketManager::RejoinGameRoutine(std::string id,
     result->Complete(sent);
 }
 
-// ---------------------------------------------------------------- the bot match's fee
+// ---------------------------------------------------------------- a match against the server's bots
 
 void SocketManager::RequestBotStart() {
     botStartPending = true;
@@ -355,20 +355,24 @@ void SocketManager::RequestBotStart() {
     botWatch = StartRoutine(BotStartWatch());
 }
 
+void SocketManager::DropBotStart() {
+    botStartPending = false;
+    if (botWatch) StopRoutine(botWatch);
+}
+
 engine::Routine SocketManager::BotStartWatch() {
     engine::Engine& eng = gameObject().engine();
     const double due = engine::OutsideNow(eng) + BOT_START_TIMEOUT_SECONDS;
     co_await engine::WaitUntil(
         [this, &eng, due] { return !botStartPending || engine::OutsideNow(eng) >= due; });
-    // A real match the player went on to meanwhile is not this request's to end.
-    if (botStartPending && GameManager::playingWithBots) EndUnpaidBotMatch("no confirmation from the server");
-    botStartPending = false;
+    if (botStartPending) FailBotStart("");
 }
 
-void SocketManager::EndUnpaidBotMatch(const std::string& why) {
+void SocketManager::FailBotStart(const std::string& message) {
     botStartPending = false;
-    Log::Warning("[SocketManager] Bot match ended without a prize: " + why);
-    if (match) match->EndUnpaidMatch();
+    Log::Warning("[SocketManager] The match against bots did not start: " +
+                 (message.empty() ? std::string("no game-start from the server in time") : message));
+    if (match) match->FailBotStart(message);
 }
 
 void SocketManager::CloseSocket() {
@@ -527,7 +531,7 @@ void SocketManager::EmitUpdateKillPawn(const std::string& playerId, int pawnInde
 
 namespace {
 
-// The two bot-match frames share their checks and differ in texts and payload.
+// The bot-match request checks the link and both ids before it goes out.
 void EmitBotFrame(SocketManager& sm, const char* op, const char* notConnected,
                   const std::function<std::string(const std::string&, const std::string&)>& build) {
     if (!sm.IsOpen()) {
@@ -552,12 +556,6 @@ void EmitBotFrame(SocketManager& sm, const char* op, const char* notConnected,
 void SocketManager::EmitStartBotGame() {
     EmitBotFrame(*this, "EmitStartBotGame", "Socket not connected. Entry fee not deducted.",
                  [](const std::string& u, const std::string& s) { return frames::StartBotGame(u, s); });
-}
-
-void SocketManager::EmitBotGameEnd(const std::string& result) {
-    EmitBotFrame(
-        *this, "EmitBotGameEnd", "Socket not connected. Game result not processed.",
-        [&result](const std::string& u, const std::string& s) { return frames::BotGameEnd(u, s, result); });
 }
 
 // ---------------------------------------------------------------- inbound
@@ -638,7 +636,16 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
                 OnMatchFound.Invoke(frame.payload);
             },
             [&](const PlayerConfirmedData& d) { OnPlayerConfirmed.Invoke(d.confirmedCount, d.totalCount); },
-            [&](const MatchAbortedData& d) { OnMatchAborted.Invoke(d.message); },
+            [&](const MatchAbortedData& d) {
+                // A match this device plays (or waits for) ends; otherwise it is the lobby's
+                // confirmation round that was called off.
+                if (handler->HandleMatchAborted(d)) return;
+                if (botStartPending) {
+                    FailBotStart(d.message);
+                    return;
+                }
+                OnMatchAborted.Invoke(d.message);
+            },
             [&](const MatchmakingCancelledData& d) {
                 if (forwarded) {
                     const std::string message =
@@ -672,11 +679,16 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
                 Log::Info(forwarded ? "[RECONNECT] No active game to rejoin (bridge)."
                                     : "[RECONNECT] No active game to rejoin.");
             },
-            [&](const GameStartData& d) { handler->HandleGameStart(d, frame.payload, path); },
+            [&](const GameStartData& d) {
+                // The room a bot-match request waited for.
+                if (botStartPending && !d.isRejoin) DropBotStart();
+                handler->HandleGameStart(d, frame.payload, path);
+            },
             [&](const YourTurnData& d) { handler->HandleYourTurn(d, frame.payload); },
             [&](const DiceRollData& d) { handler->HandleDiceRoll(d, path); },
             [&](const PawnsUpdatedData& d) { handler->HandlePawnsUpdated(d); },
             [&](const UpdateKillData& d) { handler->HandleUpdateKill(d); },
+            [&](const ManiaQueueMoreData& d) { handler->HandleManiaQueue(d); },
             [&](const PlayerReconnectedData& d) {
                 if (forwarded) {
                     Log::Info("[RECONNECT] Opponent " +
@@ -704,10 +716,14 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
                 }
                 handler->HandleWin(d, path);
             },
-            [&](const BotGameStartedData&) {
-                botStartPending = false;
+            [&](const BotGameStartedData& d) {
                 Log::Info(forwarded ? "OnSocketMessage: Bot game started. Entry fee deducted."
                                     : "Bot game started confirmation received. Entry fee deducted.");
+                // The fee is taken; the room's "game-start" follows.
+                if (d.newBalance) {
+                    engine::Prefs::SetFloat("UserCoins", *d.newBalance);
+                    engine::Prefs::Save();
+                }
             },
             [&](const BotGameResultData& d) {
                 Log::Info(std::string(forwarded ? "OnSocketMessage: " : "") + "Bot game result: " + d.result +
@@ -716,8 +732,8 @@ void SocketManager::Act(online::InboundFrame& frame, FramePath path) {
             [&](const BotGameErrorData& d) {
                 Log::Error(std::string(forwarded ? "OnSocketMessage: " : "") +
                            "Bot game error: " + d.message);
-                // The fee was not taken, so the match pays nothing either.
-                if (GameManager::playingWithBots) EndUnpaidBotMatch(d.message);
+                // No fee was taken and no match starts: the player is told in the lobby.
+                if (botStartPending) FailBotStart(d.message);
             },
         },
         frame.record);

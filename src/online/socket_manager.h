@@ -34,7 +34,8 @@ public:
     static constexpr float JOIN_POLL_STEP_SECONDS = 0.1f;
     // After a fresh connection the server is given this long before the active-game check.
     static constexpr double ACTIVE_CHECK_SETTLE_SECONDS = 1.5;
-    // A bot match whose fee the server has not confirmed by then is ended without a prize.
+    // A match against the server's bots that has not started by then is given up: the player
+    // is told in the lobby.
     static constexpr double BOT_START_TIMEOUT_SECONDS = 15.0;
 
     SocketManager();
@@ -53,6 +54,8 @@ public:
     // trusted besides the system store and the "ca-file" setting. The token is added per
     // connection.
     engine::WebSocketOptions connectionOptions;
+    // Hides the lobby overlay of a start that failed, once its time is up.
+    engine::RoutineHandle overlayHide;
 
     // ---- shared by the class
     static SocketManager* Instance();
@@ -98,10 +101,13 @@ public:
     engine::Async<bool> JoinGame(std::string slotId, int playerCount, std::string gameMode);
     // Asks for the running match of the stored player; true once sent.
     engine::Async<bool> RejoinGame();
-    // The bot match's fee request: sent as soon as the link is open. Unless the server confirms
-    // it in time, the match ends without a prize.
+    // Asks the server for a match against its bots at the stored table ("start-bot-game"), sent
+    // as soon as the link is open. The request waits for the room's "game-start"; a refusal, an
+    // abort or no start in time gives it up.
     void RequestBotStart();
     bool BotStartPending() const { return botStartPending; }
+    // The wait ends without a word to the player (a new hand-over, a leave).
+    void DropBotStart();
 
     // ---- sends of the match and the lobby (each checks the connection itself)
     void EmitJoinGame();
@@ -114,7 +120,6 @@ public:
                          int diceNum, bool reachedHome);
     void EmitUpdateKillPawn(const std::string& playerId, int pawnIndex, int newPosition, int killingValue);
     void EmitStartBotGame();
-    void EmitBotGameEnd(const std::string& result);
 
     // ---- the match's side of the inbound events
     // Null puts the online match back (or the logging default before this object woke).
@@ -151,14 +156,15 @@ private:
                                     std::shared_ptr<engine::AsyncState<bool>> result);
     engine::Routine RejoinGameRoutine(std::string id, std::shared_ptr<engine::AsyncState<bool>> result);
     engine::Routine BotStartWatch();
-    void EndUnpaidBotMatch(const std::string& why);
+    // The server refused the bot match, stopped it, or never started it.
+    void FailBotStart(const std::string& message);
     void ApplyPlayerReconnected(const LudoModels::PlayerReconnectedData& d);
     engine::WebSocketOptions LinkOptions() const;
 
     std::shared_ptr<ISocketGameHandler> gameHandler;
     std::shared_ptr<online::OnlineMatch> match;
     std::vector<std::shared_ptr<engine::AsyncState<bool>>> connectWaiters;
-    bool botStartPending = false; // a bot match waits for "bot-game-started"
+    bool botStartPending = false; // a match against the server's bots waits for its "game-start"
     bool botStartSent = false;
     engine::RoutineHandle botWatch;
 };

@@ -29,7 +29,6 @@ struct RecordingLink : IMatchLink {
     void EmitSkipTurn() override { calls.push_back("skip-turn"); }
     void EmitUpdatePawns(const std::string&, int, int, int, int, bool) override {}
     void EmitUpdateKillPawn(const std::string&, int, int, int) override {}
-    void EmitBotGameEnd(const std::string& result) override { calls.push_back("bot-game-end " + result); }
     void EmitLeaveGame() override { calls.push_back("leave-game"); }
     void CloseSocket() override { calls.push_back("close"); }
 };

@@ -5,6 +5,7 @@
 // a second end-of-match call that changes nothing.
 #include "board_fixture.h"
 #include "case_name.h"
+#include "recording_link.h"
 
 #include "engine/core/rect_transform.h"
 #include "engine/io/prefs.h"
@@ -21,6 +22,24 @@ using ruvi_test::BoardTest;
 
 class MatchEnd : public BoardTest {
 public:
+    void TearDown() override {
+        IMatchLink::Uninstall(&link);
+        BoardTest::TearDown();
+    }
+    // A room of the game server against people, the device "me" on seat 0: what pays is a
+    // match the server referees; the device's own bots play for nothing.
+    void AgainstPeople(int players) {
+        GameManager::playingWithBots = false;
+        GameManager::GameType = players;
+        static const char* IDS[] = {"me", "p1", "p2", "p3"};
+        GameManager::playerIds.assign(4, "");
+        GameManager::playerNames.assign(4, "");
+        for (int seat = 0; seat < 4; ++seat)
+            if (GameManager::SeatInPlay(seat))
+                GameManager::playerIds[seat] = GameManager::playerNames[seat] = IDS[seat];
+        IMatchLink::Install(&link);
+    }
+    ruvi_test::RecordingLink link;
     UIManager& ui() { return *UIManager::uiManager; }
     std::string Text(const char* path) {
         engine::SceneObject* o = Find(path);
@@ -52,7 +71,7 @@ class Ranking : public MatchEnd, public ::testing::WithParamInterface<RankCase> 
 
 TEST_P(Ranking, RanksTheColoursByScoreAndShowsTheLocalPlayersRankAndPrize) {
     const RankCase& c = GetParam();
-    GameManager::GameType = c.players;
+    AgainstPeople(c.players);
     GameManager::DistributedPrize = {10, 4, 0, 0};
     engine::Prefs::SetFloat("selectedEntryFee", 5);
     StartMatch();
@@ -131,6 +150,7 @@ TEST(MatchPayout, FirstPlaceAtATableThatPaysNobodyIsStillAWin) {
 struct OutcomeCase {
     const char* name;
     bool online;
+    bool bots; // practice against the device's bots: nothing is paid or shown
     int players;
     std::array<int, 4> steps; // per seat
     std::array<float, 4> prizes;
@@ -145,6 +165,7 @@ class Outcome : public MatchEnd, public ::testing::WithParamInterface<OutcomeCas
 TEST_P(Outcome, TheCardSaysWhoWonAndOffersOnlyWhatThereIs) {
     const OutcomeCase& c = GetParam();
     GameManager::GameType = c.players;
+    if (c.online && !c.bots) AgainstPeople(c.players);
     GameManager::DistributedPrize = c.prizes;
     engine::Prefs::SetFloat("selectedEntryFee", 5);
     if (!c.online) {
@@ -169,6 +190,12 @@ TEST_P(Outcome, TheCardSaysWhoWonAndOffersOnlyWhatThereIs) {
               c.collect ? 200.0f : 0.0f);
     // The first of a match that pays nobody has won nothing to collect, but has not lost.
     const bool lostOnline = c.online && !c.collect && !c.crown;
+    // Practice shows no amount anywhere, the rows included.
+    if (c.bots) {
+        for (engine::Text* t : Find("Canvas/GameOverPanel")->GetComponentsInChildren<engine::Text>()) {
+            EXPECT_EQ(t->text.find("\u20B9"), std::string::npos) << t->gameObject().Path();
+        }
+    }
     EXPECT_EQ(ui().banner->sprite == ui().loseBanner, lostOnline);
     if (c.online && c.crown) {
         EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Result"), "You Won ");
@@ -210,16 +237,22 @@ TEST_P(Outcome, TheCardSaysWhoWonAndOffersOnlyWhatThereIs) {
 INSTANTIATE_TEST_SUITE_P(
     Results, Outcome,
     ::testing::Values(
-        OutcomeCase{"FirstAgainstBots", true, 4, {30, 10, 0, 0}, {10, 4, 0, 0}, "You won!", true, true},
-        OutcomeCase{"SecondWithAPrize", true, 4, {20, 30, 0, 0}, {10, 4, 0, 0}, "2nd place", false, true},
-        OutcomeCase{"LastAgainstBots", true, 4, {0, 30, 20, 10}, {10, 4, 0, 0}, "You lost", false, false},
-        OutcomeCase{"BehindInTwo", true, 2, {10, 0, 30, 0}, {10, 0, 0, 0}, "You lost", false, false},
-        OutcomeCase{"FirstOfANoPrizeMatch", true, 2, {30, 0, 10, 0}, {0, 0, 0, 0}, "You won!", true, false},
-        OutcomeCase{"ThreeOnOneDevice", false, 3, {10, 40, 20, 0}, {0, 0, 0, 0}, " wins!", true, false}),
+        OutcomeCase{"FirstOfFour", true, false, 4, {30, 10, 0, 0}, {10, 4, 0, 0}, "You won!", true, true},
+        OutcomeCase{
+            "SecondWithAPrize", true, false, 4, {20, 30, 0, 0}, {10, 4, 0, 0}, "2nd place", false, true},
+        OutcomeCase{"LastOfFour", true, false, 4, {0, 30, 20, 10}, {10, 4, 0, 0}, "You lost", false, false},
+        OutcomeCase{"BehindInTwo", true, false, 2, {10, 0, 30, 0}, {10, 0, 0, 0}, "You lost", false, false},
+        OutcomeCase{
+            "FirstOfANoPrizeMatch", true, false, 2, {30, 0, 10, 0}, {0, 0, 0, 0}, "You won!", true, false},
+        OutcomeCase{"FirstInPractice", true, true, 4, {30, 10, 0, 0}, {10, 4, 0, 0}, "You won!", true, false},
+        OutcomeCase{
+            "LastInPractice", true, true, 4, {0, 30, 20, 10}, {10, 4, 0, 0}, "You lost", false, false},
+        OutcomeCase{
+            "ThreeOnOneDevice", false, false, 3, {10, 40, 20, 0}, {0, 0, 0, 0}, " wins!", true, false}),
     CaseName{});
 
 TEST_F(MatchEnd, APawnOnItsWinSquareCountsFiftyMoreInTheShownTable) {
-    GameManager::GameType = 2;
+    AgainstPeople(2);
     GameManager::DistributedPrize = {10, 0, 0, 0};
     StartMatch();
     Place(0, 0, 57); // on the win square
@@ -274,6 +307,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ManiaCase{"Behind", 10, 40, "999", "0", "Player LOSES by score.", 2}),
     CaseName{});
 
+// Online Mania: the player whose moves ran out sees the board's own count at once; the server's
+// standing, when its "win" comes, replaces it, rows, rank block and headline alike.
+TEST_F(MatchEnd, TheServersStandingReplacesAManiaResultShownBeforeIt) {
+    GameManager::ApplyModeString("mania");
+    AgainstPeople(2);
+    GameManager::DistributedPrize = {10, 0, 0, 0};
+    engine::Prefs::SetFloat("selectedEntryFee", 5);
+    StartMatch();
+    Place(0, 0, 30);
+    Place(2, 0, 10);
+    ui().ManiaGameOverByScore();
+    ASSERT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 1");
+    ASSERT_EQ(ui().wonAmount, 10.0f);
+    ServerStanding standing;
+    standing.order = {2, 0};
+    standing.prizes = std::array<float, 4>{0, 0, 10, 0};
+    ui().SetServerStanding(standing);
+    EXPECT_EQ(ui().playerData.front().at("index"), 2);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/TwoPlayerPanel/Row0/Name"), gm().SeatName(2));
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/TwoPlayerPanel/Row0/Prize"), "\u20B9"
+                                                                           "10");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 2");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Result"), "You Lost ");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Amount"), "\u20B9"
+                                                               "5");
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/Banner/Title"), "You lost");
+    EXPECT_EQ(ui().wonAmount, 0.0f);
+    EXPECT_FALSE(Active("Canvas/GameOverPanel/Card/CollectRewardButton"));
+}
+
 TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
     struct Case {
         const char* name;
@@ -305,13 +368,19 @@ TEST_F(MatchEnd, ConfettiFallsOnlyWhenTheCardSaysTheLocalPlayerWon) {
     }
 }
 
-TEST_F(MatchEnd, TheBotMatchResultIsTheLocalPlayersRealRank) {
+// Practice against the device's bots: the result is the player's real rank, and the link hears
+// nothing of it.
+TEST_F(MatchEnd, APracticeResultIsTheLocalPlayersRealRankAndIsSentNowhere) {
+    link.open = true;
+    IMatchLink::Install(&link);
     StartMatch();
     Place(2, 0, 30); // red ahead while the local player holds the turn
     ASSERT_EQ(gm().currentTurnIndex, 0);
     EndNow();
-    EXPECT_TRUE(Logged("GameOver: Bot game ended. Player LOST. Emitting result: lose"));
+    EXPECT_TRUE(Logged("GameOver: Practice against the device's bots: no fee, no prize, nothing sent."));
     EXPECT_EQ(ui().playerData.front().at("index"), 2);
+    EXPECT_EQ(Text("Canvas/GameOverPanel/Card/Banner/Title"), "You lost");
+    EXPECT_TRUE(link.events.empty()) << link.events.front();
 }
 
 TEST_F(MatchEnd, TheWayOutOpensAfterTenSecondsAndLeadsHomeAndBackToABoard) {
@@ -362,15 +431,14 @@ TEST_F(MatchEnd, PlayAgainRestartsTheBoardWithTheSameSettings) {
 }
 
 TEST_F(MatchEnd, WhenTheOpponentLeavesTheLocalPlayerRanksFirstAndMayLeaveAtOnce) {
-    engine::Prefs::SetString("PlayerName", "Asha");
-    GameManager::GameType = 2;
+    AgainstPeople(2);
     GameManager::DistributedPrize = {8, 0, 0, 0};
     StartMatch();
     Place(2, 0, 30); // the opponent was ahead
     ui().InstantGameOver("Opponent left the game");
     eng->StepFrames(1);
     EXPECT_TRUE(Logged("[UIManager] InstantGameOver called: Opponent left the game"));
-    EXPECT_TRUE(Logged("[FORFEIT] Prioritized current player Asha to Rank 1 due to opponent leave."));
+    EXPECT_TRUE(Logged("[FORFEIT] Prioritized current player me to Rank 1 due to opponent leave."));
     EXPECT_EQ(ui().playerData.front().at("index"), 0);
     EXPECT_EQ(Text("Canvas/GameOverPanel/Card/MyRank/Rank"), "Rank 1");
     EXPECT_EQ(ui().wonAmount, 8.0f);

@@ -491,9 +491,9 @@ TEST_F(OnlineMatchTest, AFailedHandOverReturnsHomeWithTheErrorAndNoBotMatch) {
     EXPECT_EQ(texts, std::vector<std::string>{"marker"}) << "no start-bot-game, no join";
 }
 
-// A bot hand-over starts the bot match, pays its fee, and keeps no room and no last match:
-// the server's turn frames do nothing to it.
-TEST_F(OnlineMatchTest, ABotHandOverStartsTheBotMatchWithNothingOfTheLastOne) {
+// A bot hand-over without a token is practice on the device: nothing of the last match, no
+// room, no fee, nothing sent, and the server's turn frames do nothing to it.
+TEST_F(OnlineMatchTest, APracticeHandOverStartsTheDevicesBotsWithNothingOfTheLastOne) {
     Json players = {{"player-1", Player("me", "Asha", {20, 1, 1, 1})}, {"player-2", Player("them", "Ravi")}};
     Connect();
     Deliver({GameStart({"me", "them"}, players).dump()});
@@ -502,14 +502,10 @@ TEST_F(OnlineMatchTest, ABotHandOverStartsTheBotMatchWithNothingOfTheLastOne) {
     ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
     sm->ReceiveGameData(
         R"({"gameId":"g2","tableId":"t2","players":2,"playWithBots":1,"gameMode":"classic","userName":"Asha"})");
-    // The fee request goes out on the connection that follows the hand-over's reconnect.
-    // The hand-over's reconnect brings the connection the fee request goes out on.
-    ASSERT_TRUE(Pump([&] { return sm->SocketStateName() == "Closed"; }));
-    eng->Step(SocketManager::RECONNECT_DELAY_SECONDS + 0.1);
-    EXPECT_EQ(LastReceived(2), R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})");
     EXPECT_TRUE(sm->roomId.empty());
     EXPECT_TRUE(SocketManager::lastGameData.is_null());
     EXPECT_EQ(GameManager::playerNames, (std::vector<std::string>{"Asha", "Bot 1"}));
+    EXPECT_EQ(GameManager::PoolValue, 0.0f);
     ASSERT_TRUE(Pump([&] { return GameManager::gm && eng->ActiveSceneName() == "OnlineGameScene"; }));
     eng->Step(5.05);
     EXPECT_TRUE(GameManager::playingWithBots);
@@ -521,6 +517,8 @@ TEST_F(OnlineMatchTest, ABotHandOverStartsTheBotMatchWithNothingOfTheLastOne) {
     EXPECT_TRUE(engine::Log::Contains("[BOT] Ignoring pawns-updated", before));
     EXPECT_EQ(gm().currentTurnIndex, turn);
     EXPECT_TRUE(Pawn(2, 0)->inHome);
+    sm->EmitEvent("marker");
+    EXPECT_EQ(Received(1), std::vector<std::string>{"marker"}) << "no start-bot-game, no reconnect";
 }
 
 struct EndCase {

@@ -1,7 +1,7 @@
-// Finding a match again, matchmaking and the bot match's fee, against a real scripted game
-// server on 127.0.0.1: a drop or a server restart in the middle of a match, an app that starts
-// again and finds its match, the matchmaking join's wait for a connection, seat reconnects of
-// the others, and a bot match whose fee the server confirms, refuses or never answers.
+// Finding a match again and matchmaking, against a real scripted game server on 127.0.0.1: a
+// drop or a server restart in the middle of a match, an app that starts again and finds its
+// match, the matchmaking join's wait for a connection, and seat reconnects of the others. (The
+// match against the server's bots is in test_server_rooms.cpp.)
 #include "board_fixture.h"
 #include "case_name.h"
 #include "engine/io/prefs.h"
@@ -176,32 +176,43 @@ INSTANTIATE_TEST_SUITE_P(Table, DropInMatch,
                                                     [](WsTestServer& s) { s.CloseWith(1012, "restart"); }}),
                          CaseName());
 
-// A rejoin reloads the board; the Mania moves used before it stay used. A new start of the room
-// is a new match with the whole budget.
+// A rejoin reloads the board; the Mania moves used before it stay used, as the server counts
+// them in the queue it sends again. A new start of the room is a new match with the whole
+// budget. The board never draws a queue of its own.
 TEST_F(ReconnectTest, AManiaRejoinKeepsTheMovesAlreadyUsed) {
+    const std::vector<int> numbers = {3, 6, 2, 5, 1, 4, 2, 2};
+    auto withQueue = [&numbers](const char* event, int next, int moves) {
+        Json frame = Json::parse(Snapshot(event, "me", {1, 1, 1, 1}, {1, 1, 1, 1}, "mania"));
+        frame["maniaQueue"] = {
+            {"numbers", numbers},   {"counters", {0, 1, 2, 3, 4, 5, 6, 7}},
+            {"next", next},         {"movesRemaining", moves},
+            {"nextIsBonus", false}, {"used", std::vector<int>(numbers.begin(), numbers.begin() + next)}};
+        return frame.dump();
+    };
     const struct {
         const char* event;
-        bool kept;
-    } cases[] = {{"game-rejoin", true}, {"game-start", false}};
+        int next, moves;
+    } cases[] = {{"game-rejoin", 5, 18}, {"game-start", 0, match_rules::MANIA_MOVES}};
     Connect();
     for (const auto& c : cases) {
-        Deliver({Snapshot("game-start", "me", {1, 1, 1, 1}, {1, 1, 1, 1}, "mania")});
+        Deliver({withQueue("game-start", 0, match_rules::MANIA_MOVES)});
         BoardStarts();
         ASSERT_TRUE(GameManager::isMania);
         for (int i = 0; i < 5; ++i)
             ASSERT_GE(match_rules::TakeManiaNumber(gm().state, 0).number, 1);
-        const match_rules::ManiaQueue before = gm().state.maniaQueue[0];
-        ASSERT_LT(before.movesRemaining, match_rules::MANIA_MOVES);
+        ASSERT_LT(gm().state.maniaQueue[0].movesRemaining, match_rules::MANIA_MOVES);
         engine::Ref<GameManager> oldBoard = GameManager::gm;
-        Deliver({Snapshot(c.event, "me", {1, 1, 1, 1}, {1, 1, 1, 1}, "mania")});
+        Deliver({withQueue(c.event, c.next, c.moves)});
         ASSERT_TRUE(Pump([&] { return !oldBoard && GameManager::gm; }));
         BoardStarts();
         eng->StepFrames(2);
         const match_rules::ManiaQueue& after = gm().state.maniaQueue[0];
-        EXPECT_EQ(after.movesRemaining, c.kept ? before.movesRemaining : match_rules::MANIA_MOVES) << c.event;
-        EXPECT_EQ(after.next, c.kept ? before.next : 0) << c.event;
+        EXPECT_EQ(after.numbers, numbers) << c.event;
+        EXPECT_EQ(after.movesRemaining, c.moves) << c.event;
+        EXPECT_EQ(after.next, c.next) << c.event;
         EXPECT_EQ(Die(0)->movesRemaining, after.movesRemaining) << "the panel shows the kept budget";
     }
+    EXPECT_FALSE(Logged("[MANIA] Queue initialized with"));
 }
 
 // ---------------------------------------------------------------- an app that starts again
@@ -395,63 +406,5 @@ TEST_F(ReconnectTest, AfterTheEndTurnRollAndMoveFramesAreIgnoredBeforeTheirMembe
     Deliver({cases[0].frame});
     EXPECT_TRUE(engine::Log::Contains(cases[0].notLogged, before));
 }
-
-// ---------------------------------------------------------------- the bot match's fee
-
-struct FeeCase {
-    const char* name;
-    bool openFirst;     // the link is open when the hand-over comes
-    const char* answer; // the server's answer to start-bot-game, "" for none
-    bool paidMatch;     // the match goes on with its prize
-};
-RUVI_CASE_PRINTS_NAME(FeeCase)
-
-class BotFee : public ReconnectTest, public ::testing::WithParamInterface<FeeCase> {};
-
-// The fee request goes out once the link is open, however the hand-over found it; a refusal or
-// no answer in time ends the match with nothing to win and sends the player back, told.
-TEST_P(BotFee, TheMatchGoesOnOnlyWhenTheServerTakesTheFee) {
-    const FeeCase& c = GetParam();
-    const std::string answer = c.answer;
-    server.SetResponder([answer](const std::string& text) -> std::vector<std::string> {
-        if (text.rfind("start-bot-game,", 0) == 0 && !answer.empty()) return {answer};
-        return {};
-    });
-    if (c.openFirst) Connect();
-    sm->ReceiveGameData(
-        R"({"gameId":"g2","tableId":"t2","players":2,"playWithBots":1,"gameMode":"classic","token":"tok-123","poolvalue":40})");
-    // The hand-over replaces the connection; the request goes out on the new one.
-    ASSERT_TRUE(Pump([&] { return ServerGot(R"(start-bot-game,{"userId":"u-me","slotId":"slot-1"})"); }));
-    if (!answer.empty()) {
-        ASSERT_TRUE(Pump([&] { return Logged("Bot game started") || Logged("Bot game error"); }));
-    }
-    ASSERT_TRUE(Pump([&] { return GameManager::gm || eng->ActiveSceneName() == "PelmoHome"; }));
-    for (double t = 0;
-         t < SocketManager::BOT_START_TIMEOUT_SECONDS + 1 && eng->ActiveSceneName() != "PelmoHome"; t += 0.1)
-        eng->Step(0.1);
-    EXPECT_EQ(eng->ActiveSceneName(), c.paidMatch ? "OnlineGameScene" : "PelmoHome");
-    EXPECT_EQ(GameManager::PoolValue, c.paidMatch ? 40.0f : 0.0f);
-    engine::SceneObject* overlay = eng->Find("LoadingOverlay");
-    if (c.paidMatch) {
-        EXPECT_TRUE(!overlay || !overlay->activeSelf());
-    } else {
-        ASSERT_NE(overlay, nullptr);
-        EXPECT_EQ(overlay->GetComponentInChildren<engine::Text>()->text,
-                  online::OnlineMatch::START_FAILED_TEXT);
-    }
-    int sent = 0;
-    for (const auto& t : server.Texts())
-        sent += t.rfind("start-bot-game,", 0) == 0;
-    EXPECT_EQ(sent, 1) << "one fee request per match";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BotFee,
-    ::testing::Values(FeeCase{"StartedOnAnOpenLink", true, R"({"event":"bot-game-started"})", true},
-                      FeeCase{"StartedOnceTheLinkOpens", false, R"({"event":"bot-game-started"})", true},
-                      FeeCase{"Refused", true,
-                              R"({"event":"bot-game-error","message":"Insufficient balance"})", false},
-                      FeeCase{"NoAnswer", false, "", false}),
-    CaseName());
 
 } // namespace

@@ -202,4 +202,92 @@ TEST_F(SocketEventsTest, RecordsDeriveColourLivesAndDeparture) {
     EXPECT_EQ(std::get<LudoModels::PlayerLeftData>(left->record).event, "opponent-left");
 }
 
+// The frames of the server's word on money: a bot seat's flag, the recipient's Mania queue in a
+// game start (taken whole or dropped, the start kept), more numbers for it, and the win's
+// standing (taken whole or not at all).
+TEST_F(SocketEventsTest, BotFlagsManiaQueuesAndTheWinsStandingAreReadWholeOrNotAtAll) {
+    using engine::Json;
+    const Json start = Json::parse(GAME_START);
+    struct QueueCase {
+        const char* name;
+        Json queue;
+        bool kept;
+    };
+    const Json good = {{"numbers", {3, 6}},    {"counters", {4, 5}},  {"next", 1},
+                       {"movesRemaining", 21}, {"nextIsBonus", true}, {"used", {3}}};
+    auto with = [&good](const char* key, Json value) {
+        Json q = good;
+        q[key] = std::move(value);
+        return q;
+    };
+    for (const QueueCase& c :
+         {QueueCase{"good", good, true}, QueueCase{"a seven", with("numbers", {3, 7}), false},
+          QueueCase{"a counter short", with("counters", {4}), false},
+          QueueCase{"a negative counter", with("counters", {4, -1}), false},
+          QueueCase{"next past the end", with("next", 3), false},
+          QueueCase{"no moves count", with("movesRemaining", "x"), false},
+          QueueCase{"a used seven", with("used", {7}), false}}) {
+        Json frame = start;
+        frame["maniaQueue"] = c.queue;
+        frame["playerData"]["player-2"]["isBot"] = 1;
+        auto read = ReadInboundFrame(frame.dump(), FramePath::Connection);
+        ASSERT_TRUE(read) << c.name << ": the start itself stands";
+        const auto& d = std::get<LudoModels::GameStartData>(read->record);
+        EXPECT_EQ(d.maniaQueue.has_value(), c.kept) << c.name;
+        EXPECT_TRUE(d.Player("player-2")->isBot);
+        EXPECT_FALSE(d.Player("player-1")->isBot);
+        if (c.kept) {
+            EXPECT_EQ(d.maniaQueue->numbers, (std::vector<int>{3, 6}));
+            EXPECT_EQ(d.maniaQueue->counters, (std::vector<int64_t>{4, 5}));
+            EXPECT_EQ(d.maniaQueue->next, 1);
+            EXPECT_EQ(d.maniaQueue->movesRemaining, 21);
+            EXPECT_TRUE(d.maniaQueue->nextIsBonus);
+            EXPECT_EQ(d.maniaQueue->used, std::vector<int>{3});
+        }
+    }
+
+    struct MoreCase {
+        const char* frame;
+        bool read;
+    };
+    for (const MoreCase& c :
+         {MoreCase{R"({"event":"mania-queue","playerId":"s1","from":44,"numbers":[1,2],"counters":[60,61]})",
+                   true},
+          MoreCase{R"({"event":"mania-queue","playerId":"s1","from":44,"numbers":[1,2],"counters":[60]})",
+                   false},
+          MoreCase{R"({"event":"mania-queue","playerId":"s1","from":-1,"numbers":[1],"counters":[60]})",
+                   false},
+          MoreCase{R"({"event":"mania-queue","playerId":"s1","from":4,"numbers":[0],"counters":[60]})",
+                   false},
+          MoreCase{R"({"event":"mania-queue","from":4,"numbers":[1],"counters":[60]})", false}}) {
+        auto read = ReadInboundFrame(c.frame, FramePath::Connection);
+        EXPECT_EQ(read.has_value(), c.read) << c.frame;
+        if (read) {
+            const auto& m = std::get<LudoModels::ManiaQueueMoreData>(read->record);
+            EXPECT_EQ(m.from, 44);
+            EXPECT_EQ(m.numbers, (std::vector<int>{1, 2}));
+        }
+    }
+    EXPECT_TRUE(engine::Log::Contains("Invalid mania-queue data received.", logStart));
+
+    struct WinCase {
+        const char* frame;
+        std::vector<std::string> order;
+        size_t prizes;
+    };
+    for (const WinCase& c :
+         {WinCase{R"({"event":"win","order":["player-2","player-1"],"prizes":{"player-2":9.5,"player-1":0}})",
+                  {"player-2", "player-1"},
+                  2},
+          WinCase{R"({"event":"win","order":["player-2","player-2"],"prizes":{"player-2":-1}})", {}, 0},
+          WinCase{R"({"event":"win","order":["player-2",3]})", {}, 0},
+          WinCase{R"({"event":"win","message":"Red wins"})", {}, 0}}) {
+        auto read = ReadInboundFrame(c.frame, FramePath::Connection);
+        ASSERT_TRUE(read) << c.frame;
+        const auto& w = std::get<LudoModels::WinData>(read->record);
+        EXPECT_EQ(w.order, c.order) << c.frame;
+        EXPECT_EQ(w.prizes.size(), c.prizes) << c.frame;
+    }
+}
+
 } // namespace

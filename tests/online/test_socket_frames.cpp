@@ -24,8 +24,6 @@ TEST(SocketFrames, EveryEventIsWrittenExactly) {
         {frames::ConfirmMatch(), "confirm-match,{}"},
         {frames::CancelMatch(), "cancel-match,{}"},
         {frames::StartBotGame("u1", "slot-7"), R"(start-bot-game,{"userId":"u1","slotId":"slot-7"})"},
-        {frames::BotGameEnd("u1", "slot-7", "lose"),
-         R"(bot-game-end,{"userId":"u1","slotId":"slot-7","result":"lose"})"},
         {frames::RollDice(), "roll-dice"},
         {frames::RollDiceForced(6), "roll-dice-forced,diceNumber:6"},
         {frames::ManiaMovesDone(37), "mania-moves-done,score:37"},

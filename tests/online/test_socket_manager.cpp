@@ -305,7 +305,6 @@ TEST_F(SocketManagerTest, EverySendPutsItsExactFrameOnTheWireInOrder) {
     sm->EmitUpdatePawns("s1", 2, 9, 0, 5, false);
     sm->EmitUpdateKillPawn("s2", 3, 1, 0);
     sm->EmitStartBotGame();
-    sm->EmitBotGameEnd("win");
     const std::vector<std::string> expected = {
         R"(check-active-game,{"userId":"u1"})",
         "roll-dice",
@@ -319,7 +318,6 @@ TEST_F(SocketManagerTest, EverySendPutsItsExactFrameOnTheWireInOrder) {
         "update-pawns,roomId:42,playerId:s1,pawnIndex:2,newPosition:9,killingValue:0,diceNum:5,reachedHome:0",
         R"(update-killpawns,{"roomId":"42","playerId":"s2","pawnIndex":3,"newPosition":1,"killingValue":0})",
         R"(start-bot-game,{"userId":"u1","slotId":"slot-7"})",
-        R"(bot-game-end,{"userId":"u1","slotId":"slot-7","result":"win"})",
     };
     EXPECT_EQ(Flushed(), expected);
     EXPECT_TRUE(confirmed.done() && confirmed.await_resume());
@@ -347,7 +345,6 @@ TEST_F(SocketManagerTest, SendsWithoutAnOpenConnectionAreDroppedWithTheirWarning
     sm->EmitUpdatePawns("s1", 0, 8, 0, 6, false);
     sm->EmitUpdateKillPawn("s2", 0, 1, 0);
     sm->EmitStartBotGame();
-    sm->EmitBotGameEnd("lose");
     auto confirm = sm->EmitConfirmMatch();
     EXPECT_TRUE(confirm.done());
     EXPECT_FALSE(confirm.await_resume());
@@ -357,8 +354,7 @@ TEST_F(SocketManagerTest, SendsWithoutAnOpenConnectionAreDroppedWithTheirWarning
                              "[SocketManager] Cannot emit skip-turn, socket not open.",
                              "WebSocket is not open. Cannot send update-pawns event.",
                              "WebSocket is not open. Cannot send update-killpawns.",
-                             "EmitStartBotGame: Socket not connected. Entry fee not deducted.",
-                             "EmitBotGameEnd: Socket not connected. Game result not processed."})
+                             "EmitStartBotGame: Socket not connected. Entry fee not deducted."})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_EQ(server.ReceivedCount(), received);
 }

@@ -40,7 +40,6 @@ struct RecordingLink : IMatchLink {
     void EmitUpdateKillPawn(const std::string&, int, int, int) override {
         events.push_back("update-killpawns");
     }
-    void EmitBotGameEnd(const std::string& result) override { events.push_back("bot-game-end " + result); }
     void EmitLeaveGame() override { events.push_back("leave-game"); }
     void CloseSocket() override { events.push_back("close"); }
 };
