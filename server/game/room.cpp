@@ -306,9 +306,10 @@ void Room::OnFrame(const std::string& socketId, const protocol::ClientFrame& f, 
         if (!state_.mode.mania) return Refuse(member, "not a Mania match", out);
         maniaDone_[member] = true;
         dirty = true;
-        for (size_t i = 0; i < members_.size(); ++i)
-            if (Active(static_cast<int>(i)) && !maniaDone_[i]) return;
-        return Finish("score", "Game over", out);
+        if (ManiaAllDone()) return Finish("score", "Game over", out);
+        // A seat that is done plays no more: its turn passes at once.
+        if (SeatOf(member) == state_.turn) NextTurn(false, nowMs, out);
+        return;
     }
     if (!Active(member)) return Refuse(member, "you are out of this match", out);
     if (f.event == "update-pawns") return Move(member, f, nowMs, out);
