@@ -2,6 +2,7 @@
 // matchmaking into a room, limits on what a connection may send, and a restart that resumes
 // a running match. The rooms read the test's clock, which only the test moves.
 #include "net/game_server.h"
+#include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 #include "ws_client.h"
 
@@ -43,6 +44,10 @@ protected:
             std::lock_guard lock(logMutex);
             log.push_back(line);
         };
+        o.maintenance = [this] {
+            std::lock_guard lock(logMutex);
+            return maintenance;
+        };
         server = std::make_unique<GameServer>(*store, o);
         return server->Start();
     }
@@ -79,6 +84,7 @@ protected:
     std::unique_ptr<GameServer> server;
     std::mutex logMutex;
     std::vector<std::string> log;
+    std::string maintenance; // the operator's message while it is on
 };
 
 TEST_F(ServerTest, TheUpgradeNeedsAValidBearerToken) {
@@ -251,6 +257,76 @@ TEST_F(ServerTest, ARestartedServerResumesTheJournalledMatch) {
     EXPECT_EQ(a.WaitFor("player-reconnected")["playerKey"], "player-2");
     // No fee was charged again by the restart.
     EXPECT_EQ(store->Balance(asha.user.id), 4000);
+}
+
+// What the operator closes is closed on open connections too: a banned player's connection is
+// closed at once and the seat left as a departure, so the opponent wins; the token is gone.
+TEST_F(ServerTest, ABanClosesThePlayersConnectionAndLeavesTheSeat) {
+    const uint16_t port = StartServer();
+    WsClient a, b;
+    ASSERT_EQ(a.Connect(port, asha.token), 0);
+    ASSERT_EQ(b.Connect(port, bilal.token), 0);
+    a.WaitFor("player-id");
+    const std::string sb = b.WaitFor("player-id")["id"];
+    Match(a, b, "classic-2-10");
+    server::store::SqlAccounts accounts(store->Database());
+    ASSERT_TRUE(
+        accounts.SetStatus(asha.user.id, server::store::AccountStatus::Banned, "cheating", now / 1000));
+    server->Tick(); // the look for new bars the lobby's timer makes every second
+    while (a.Next()) {}
+    EXPECT_FALSE(a.Open());
+    EXPECT_EQ(a.CloseCode(), 1008);
+    EXPECT_EQ(b.WaitFor("player-left")["event"], "player-left");
+    const Json win = b.WaitFor("win");
+    EXPECT_EQ(win["winnerId"], sb);
+    EXPECT_EQ(win["reason"], "left");
+    EXPECT_EQ(store->Balance(bilal.user.id), 4000 + 1800);
+    EXPECT_EQ(store->Balance(asha.user.id), 4000);
+    EXPECT_EQ(server::testing::UpgradeStatus(port, asha.token, "/ludo-velmor-game"), 401);
+}
+
+// Maintenance refuses new matches and their fees; a match already running goes on.
+TEST_F(ServerTest, MaintenanceRefusesNewMatchesAndFeesButNotARunningMatch) {
+    const uint16_t port = StartServer();
+    WsClient a, b;
+    ASSERT_EQ(a.Connect(port, asha.token), 0);
+    ASSERT_EQ(b.Connect(port, bilal.token), 0);
+    a.WaitFor("player-id");
+    b.WaitFor("player-id");
+    const auto join = [](const server::store::NewUser& u, const std::string& slot) {
+        return R"(join-game,{"slotId":")" + slot + R"(","playerNumber":2,"gameMode":"classic","userId":")" +
+               u.user.id + R"("})";
+    };
+    // Found before maintenance, confirmed during it: the round is called off, nothing paid.
+    a.Send(join(asha, "classic-2-50"));
+    a.WaitFor("waiting-for-player");
+    b.Send(join(bilal, "classic-2-50"));
+    a.WaitFor("match-found");
+    {
+        std::lock_guard lock(logMutex);
+        maintenance = "Back at six";
+    }
+    a.Send("confirm-match,{}");
+    EXPECT_EQ(a.WaitFor("match-aborted")["message"], "Back at six");
+    EXPECT_EQ(b.WaitFor("match-aborted")["message"], "Back at six");
+    a.Send(join(asha, "classic-2-10"));
+    EXPECT_EQ(a.WaitFor("matchmaking-cancelled")["message"], "Back at six");
+    EXPECT_EQ(store->Balance(asha.user.id), 5000);
+    EXPECT_EQ(store->Balance(bilal.user.id), 5000);
+    {
+        std::lock_guard lock(logMutex);
+        maintenance.clear();
+    }
+    const auto [ga, gb] = Match(a, b, "classic-2-10");
+    {
+        std::lock_guard lock(logMutex);
+        maintenance = "Back at six";
+    }
+    // The running match goes on: the player on turn rolls.
+    const std::string onTurn = a.WaitFor("your-turn")["userId"];
+    WsClient& mover = onTurn == ga["socketID"][0] ? a : b;
+    mover.Send("roll-dice");
+    EXPECT_EQ(mover.WaitFor("dice-roll")["playerId"], onTurn);
 }
 
 } // namespace
