@@ -46,6 +46,9 @@ Routine PlayerPiece::MoveSteps_Enum_For_RealPlayer(int numberToMove, int killing
     const int die = gm->numOfStepsToMove;
     const match_rules::MoveEvents move =
         match_rules::ApplyOrderedMove(gm->state, seat, pawn, numberToMove, die);
+    // The server's capture score already holds this move's captures: it stands, not the rules'
+    // sum over it.
+    if (gm->state.InPlay(seat)) gm->state.killedScore[seat][pawn] = killingVal;
     if (move.walked.empty()) {
         Log::Info(match_log::Format("[MOVE] {0} is placed at {1} without a walk.", gameObject().name,
                                     numberToMove));

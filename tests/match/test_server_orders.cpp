@@ -160,4 +160,24 @@ TEST_F(ServerOrders, AnOpponentsRollStaysOnItsDie) {
     EXPECT_TRUE(Logged("NetworkDiceRoll: roll 9 of them ignored"));
 }
 
+// In Mania the server's capture score is the pawn's score: it already holds the capture of the
+// move it reports, so the board neither adds that capture again nor reports a sum of its own.
+TEST_F(ServerOrders, AManiaCaptureKeepsTheServersScore) {
+    GameManager::ApplyModeString("mania");
+    StartMatch();
+    Place(2, 0, 31); // ring 4, alone and unsafe
+    Place(0, 0, 2);
+    gm().state.killedScore[0][0] = 20; // an earlier capture
+    Pawn(0, 0)->killedScore = 20;
+    gm().ChangeTurnRealPlayer("me");
+    ServerWalks(0, 0, 5, 3, 20 + 31);
+    EXPECT_EQ(gm().state.steps[2][0], 0);
+    EXPECT_EQ(gm().state.killedScore[0][0], 51);
+    EXPECT_EQ(Pawn(0, 0)->killedScore, 51);
+    EXPECT_EQ(gm().SeatScore(0), 5 + 51);
+    ASSERT_FALSE(link.pawns.empty());
+    EXPECT_EQ(link.pawns.back().killingValue, 51) << "the capture is reported with the server's score";
+    EXPECT_TRUE(match_rules::IsReachable(gm().state));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "match/rules/moves.h"
+#include "match/rules/score.h"
 #include "match/rules/turns.h"
 #include "positions.h"
 
@@ -361,13 +362,33 @@ INSTANTIATE_TEST_SUITE_P(
                               {{0, 6, true, 1}, {0, 6, true, 2}, {0, 4, true, 0}, {0, 6, true, 1}}}),
     CaseName{});
 
-TEST(ApplyMoveMania, ACaptureScoresTheVictimsSteps) {
+// Mania pays a capture the victim's steps on top of what the pawn earned before, one victim or
+// two in one move; a later capture of a pawn with fewer steps never lowers the score.
+TEST(ApplyMoveMania, CapturesAddTheVictimsSteps) {
     MatchState s = Position(4, {{0, 0, 3}, {2, 0, 31}}, {.mania = true});
     ApplyMove(s, 0, 0, 2, Mover::Bot);
     EXPECT_EQ(s.killedScore[0][0], 31);
     MatchState plain = Position(4, {{0, 0, 3}, {2, 0, 31}});
     ApplyMove(plain, 0, 0, 2, Mover::Bot);
-    EXPECT_EQ(plain.killedScore[0][0], 0);
+    EXPECT_EQ(plain.killedScore[0][0], 0) << "only Mania pays for captures";
+
+    // Seat 1's pawn with 44 steps and seat 2's with 31 share ring 4, each alone of its seat.
+    MatchState two = Position(4, {{1, 2, 44}, {2, 0, 31}, {0, 0, 3}}, {.mania = true});
+    const MoveEvents both = ApplyMove(two, 0, 0, 2, Mover::Player);
+    ASSERT_EQ(both.captures.size(), 2u);
+    EXPECT_EQ(two.killedScore[0][0], 44 + 31);
+    EXPECT_TRUE(IsReachable(two));
+
+    // Seat 1's pawn with 47 steps on ring 7, seat 2's with 37 on ring 10: the second is worth
+    // less than the first, and adds to it.
+    MatchState twice = Position(4, {{1, 0, 47}, {2, 0, 37}, {0, 0, 3}}, {.mania = true});
+    ASSERT_EQ(ApplyMove(twice, 0, 0, 5, Mover::Bot).captures.size(), 1u);
+    EXPECT_EQ(twice.killedScore[0][0], 47);
+    const int before = Score(twice, 0);
+    ASSERT_EQ(ApplyMove(twice, 0, 0, 3, Mover::Bot).captures.size(), 1u);
+    EXPECT_EQ(twice.killedScore[0][0], 47 + 37);
+    EXPECT_GT(Score(twice, 0), before);
+    EXPECT_TRUE(IsReachable(twice));
 }
 
 struct OrderedCase {

@@ -70,8 +70,8 @@ void Arrive(MatchState& state, int seat, int pawn, int die, MoveEvents& ev) {
     for (const Capture& c : ev.captures) {
         state.steps[c.seat][c.pawn] = 0;
         ++state.tally.captures;
-        // Mania pays the victim's steps; a second capture in one move replaces the first.
-        if (state.mode.mania) state.killedScore[seat][pawn] = c.steps;
+        // Mania pays each victim's steps on top of what the pawn has earned before.
+        if (state.mode.mania) state.killedScore[seat][pawn] += c.steps;
     }
     ev.reachedWin = state.AtWin(seat, pawn);
     ev.wonMatch = ev.reachedWin && HasWon(state, seat);
