@@ -180,4 +180,51 @@ TEST_F(ServerOrders, AManiaCaptureKeepsTheServersScore) {
     EXPECT_TRUE(match_rules::IsReachable(gm().state));
 }
 
+// A roll the server could not have made (0 or 7) reaches the board only if the frame reader let
+// it through; the board drops it on its own: no face, no offer, no skip, nothing in the state.
+TEST_F(ServerOrders, ARollOffTheDieChangesNothing) {
+    StartMatch();
+    Place(0, 1, 20);
+    gm().ChangeTurnRealPlayer("me");
+    ASSERT_TRUE(Die(0)->canDiceRoll);
+    struct Seen {
+        int numberGot;
+        bool canDiceRoll, showingOpponent, holderShown;
+        engine::SpritePtr face;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [&](int seat) {
+        RollingDice* d = Die(seat);
+        return Seen{d->numberGot, d->canDiceRoll, d->isShowingOpponentResult,
+                    d->Child(0) && d->Child(0)->activeSelf(),
+                    d->numberedSpriteHolder ? d->numberedSpriteHolder->sprite : nullptr};
+    };
+    // The clocks run on while the test waits; everything else must stay as it was.
+    auto withoutClocks = [](match_rules::MatchState s) {
+        s.matchClock = s.turnTimeLeft = 0;
+        s.turnTimerSeat = -1;
+        return s;
+    };
+    const match_rules::MatchState state = withoutClocks(gm().state);
+    const Seen mine = seen(0), theirs = seen(2);
+    const int steps = gm().numOfStepsToMove;
+    for (const char* who : {"me", "them"})
+        for (int n : {0, 7}) {
+            SCOPED_TRACE(std::string(who) + " rolled " + std::to_string(n));
+            gm().NetworkDiceRoll(who, n);
+            eng->Step(1.5);
+            EXPECT_TRUE(seen(0) == mine);
+            EXPECT_TRUE(seen(2) == theirs);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FALSE(Pawn(0, i)->moveNow) << "pawn " << i;
+            EXPECT_EQ(gm().numOfStepsToMove, steps);
+            EXPECT_TRUE(withoutClocks(gm().state) == state);
+            EXPECT_TRUE(link.events.empty()) << link.events.front();
+            EXPECT_TRUE(link.pawns.empty());
+        }
+    // The die still takes the server's next real number.
+    ServerRolls("me", 4);
+    EXPECT_TRUE(Pawn(0, 1)->moveNow);
+}
+
 } // namespace
