@@ -147,6 +147,27 @@ TEST_F(ServerOrders, AOnePawnSnapshotPlacesPawnZero) {
     EXPECT_EQ(gm().state.steps[2][1], 0);
 }
 
+// An opponent's walk counts its sixes by the opponent's own roll, not by the number the device
+// rolled last: the board's run of sixes stays the referee's for every seat.
+TEST_F(ServerOrders, AnOpponentsWalkCountsItsOwnRoll) {
+    StartMatch();
+    gm().ChangeTurnRealPlayer("me");
+    ServerRolls("me", 3);
+    gm().ChangeTurnRealPlayer("them");
+    struct Step {
+        int die, steps, run;
+    };
+    for (const Step& s : {Step{6, 7, 1}, Step{6, 13, 2}, Step{2, 15, 0}}) {
+        gm().ChangeTurnRealPlayer("them");
+        gm().NetworkDiceRoll("them", s.die);
+        eng->Step(0.6);
+        Pawn(2, 0)->StartRoutine(Pawn(2, 0)->MoveSteps_Enum_For_RealPlayer(s.steps, 0));
+        ASSERT_TRUE(StepUntil([&] { return Pawn(2, 0)->IsStill(); }, 10));
+        EXPECT_EQ(gm().state.sixesInRow, s.run) << "after a " << s.die;
+        EXPECT_EQ(gm().consecutiveSixCount, s.run);
+    }
+}
+
 // An opponent's roll shows on the opponent's die and stays there.
 TEST_F(ServerOrders, AnOpponentsRollStaysOnItsDie) {
     StartMatch();
