@@ -7,6 +7,7 @@
 #include "match/match_sounds.h"
 #include "match/player_piece.h"
 #include "match/rolling_dice.h"
+#include "match/rules/turns.h"
 
 #include <algorithm>
 
@@ -46,13 +47,12 @@ void GameManager::ChangeTurnRealPlayer(const std::string& userId) {
     for (int s = 0; s < 4; ++s)
         for (PlayerPiece* p : PresentPieces(GetPiecesForTurn(s)))
             if (p->moveNow) p->MakeMoveStop();
-    // The server announces the turn again after a six: the sixes count on until another seat
-    // moves, so that a third six moves nothing here as in the server's rules.
-    if (seat != currentTurnIndex) {
-        consecutiveSixCount = 0;
-        state.sixesInRow = 0;
-    }
+    // The server announces the turn again after a six, a capture or the win square: the run of
+    // sixes goes on, so that a third six moves nothing here as in the server's rules. Another
+    // seat's turn means the turn passed, and the run ended with it.
+    if (seat != state.turn) match_rules::EndTurn(state);
     SetTurn(seat);
+    consecutiveSixCount = state.sixesInRow;
     const bool mine = !own.empty() && userId == own;
     // A Mania seat that has used its moves has no more turns.
     if (isMania && maniaPlayerDone[static_cast<size_t>(seat)]) {
@@ -63,9 +63,11 @@ void GameManager::ChangeTurnRealPlayer(const std::string& userId) {
         }
         return;
     }
+    // The dice count the run as the state has it: the seat on turn's die goes on from it.
     for (auto& d : rollingDiceMultiPlay)
         if (d) d->diceMaxRoll = 0;
     if (rollingDice) rollingDice->diceMaxRoll = 0;
+    if (RollingDice* onTurn = DiceOfSeat(seat)) onTurn->diceMaxRoll = state.sixesInRow;
     if (gameEnd) return;
     for (auto& d : rollingDiceMultiPlay)
         if (d) d->canDiceRoll = false;

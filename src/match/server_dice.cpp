@@ -65,9 +65,11 @@ Routine RollingDice::HandleDiceRollFromBridge(std::string playerId, int diceNumb
         co_return;
     }
 
-    // An opponent's roll: shown on its die, and kept there.
+    // An opponent's roll: shown on its die, and kept there. Its number is the one the walk the
+    // server orders next is made with, so the rules count that walk's sixes by it.
     Log::Info(match_log::Format("[DICE-OPP] Opponent {0} rolling {1} on dice: {2}", playerId, n,
                                 gameObject().name));
+    gm->numOfStepsToMove = n;
     canDiceRoll = false;
     isShowingOpponentResult = true;
     gameObject().SetActive(true);

@@ -1,5 +1,6 @@
 // A walk the game server ordered: the pawn goes to the steps the server gives, square by square,
-// and the server's turn rules (sixes counted, three in a row pass the turn) apply at its end.
+// and the rules' run of sixes (the one the server referees with) decides at its end whether the
+// seat rolls again.
 #include "engine/io/log.h"
 #include "match/game_manager.h"
 #include "match/match_log.h"
@@ -45,6 +46,9 @@ Routine PlayerPiece::MoveSteps_Enum_For_RealPlayer(int numberToMove, int killing
     const int die = gm->numOfStepsToMove;
     const match_rules::MoveEvents move =
         match_rules::ApplyOrderedMove(gm->state, seat, pawn, numberToMove, die);
+    // The server's capture score already holds this move's captures: it stands, not the rules'
+    // sum over it.
+    if (gm->state.InPlay(seat)) gm->state.killedScore[seat][pawn] = killingVal;
     if (move.walked.empty()) {
         Log::Info(match_log::Format("[MOVE] {0} is placed at {1} without a walk.", gameObject().name,
                                     numberToMove));
@@ -91,13 +95,21 @@ Routine PlayerPiece::MoveSteps_Enum_For_RealPlayer(int numberToMove, int killing
     gm = GameManager::gm.get();
     if (!gm) co_return;
 
-    // Sixes and extra rolls under the server's turns.
-    gm->consecutiveSixCount = move.thirdSix ? 3 : gm->state.sixesInRow;
+    // Sixes and extra rolls: the rules have counted the run; the board shows their count.
+    gm->consecutiveSixCount = gm->state.sixesInRow;
     const bool local = !GameManager::AgainstRealPlayers() || seat == GameManager::LocalSeat();
     const bool earned = !move.captures.empty() || move.reachedWin;
-    if (die == 6) {
-        Log::Info(match_log::Format("[TRIPLE-6] Consecutive 6 count: {0}", gm->consecutiveSixCount));
-    } else if (!earned) {
+    if (die == 6)
+        Log::Info(match_log::Format("[TRIPLE-6] Consecutive 6 count: {0}",
+                                    move.thirdSix ? 3 : gm->consecutiveSixCount));
+    if (move.thirdSix) {
+        Log::Info("[TRIPLE-6] 3 consecutive sixes! Auto-passing turn to opponent.");
+        if (local && rollingDice) rollingDice->SetDefaultImageDice();
+        if (!GameManager::AgainstRealPlayers())
+            gm->changeTurn();
+        else
+            Log::Info("[TRIPLE-6] Online mode \u2014 server will manage next turn.");
+    } else if (!move.anotherRoll) {
         if (local && rollingDice) rollingDice->SetDefaultImageDice();
         if (GameManager::AgainstRealPlayers()) {
             Log::Info("[PAWN] " + gameObject().name +
@@ -105,18 +117,6 @@ Routine PlayerPiece::MoveSteps_Enum_For_RealPlayer(int numberToMove, int killing
         } else {
             gm->changeTurn();
         }
-        killedOne = false;
-        co_return;
-    }
-    if (gm->consecutiveSixCount > 2) {
-        Log::Info("[TRIPLE-6] 3 consecutive sixes! Auto-passing turn to opponent.");
-        gm->consecutiveSixCount = 0;
-        gm->state.sixesInRow = 0;
-        if (local && rollingDice) rollingDice->SetDefaultImageDice();
-        if (!GameManager::AgainstRealPlayers())
-            gm->changeTurn();
-        else
-            Log::Info("[TRIPLE-6] Online mode \u2014 server will manage next turn.");
     } else if (local && rollingDice) {
         if (earned) rollingDice->MarkNextMoveBonus();
         rollingDice->canTurnAgain();

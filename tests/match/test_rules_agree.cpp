@@ -1,10 +1,13 @@
 // The board and the match rules agree on a move: the same position and die leave every pawn on
-// the same steps, capture the same pawns and keep or pass the turn alike; and a bot offered the
-// same pawns picks the same one.
+// the same steps, capture the same pawns and keep or pass the turn alike; a bot offered the
+// same pawns picks the same one; and the board under the game server's orders counts the run of
+// sixes as the referee does.
 #include "board_fixture.h"
+#include "recording_link.h"
 
 #include "match/rules/bot.h"
 #include "match/rules/moves.h"
+#include "match/rules/turns.h"
 
 #include <algorithm>
 #include <ostream>
@@ -125,6 +128,117 @@ INSTANTIATE_TEST_SUITE_P(
             "LoneVictimBesideItsPartnerIsNoBotCapture", {{1, 0, 2}, {1, 1, 5}, {1, 2, 40}, {2, 0, 44}}, 2, 3},
         AgreeCase{"AllHome", {}, 0, 6},
         AgreeCase{"OvershootIsNotOffered", {{1, 0, 55}, {1, 1, 20}, {1, 2, 57}, {1, 3, 57}}, 1, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the run of sixes online
+
+// One of seat 0's moves: the number the server rolls and the pawn the player taps.
+struct RefereedRoll {
+    int pawn;
+    int die;
+};
+
+struct RefereedCase {
+    const char* name;
+    std::vector<Out> pawns;
+    std::vector<RefereedRoll> rolls;
+};
+
+void PrintTo(const RefereedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The device as "me" on seat 0 against "them" on seat 2, played as the game server referees it:
+// the referee's state moves by ApplyMove, and the board follows the server's frames.
+class SixesUnderTheReferee : public ruvi_test::OnlineBoard, public testing::WithParamInterface<RefereedCase> {
+public:
+    MatchState referee = NewMatch(2, {.online = true});
+
+    void Put(const std::vector<Out>& pawns) {
+        for (const Out& o : pawns) {
+            Place(o.seat, o.pawn, o.steps);
+            referee.steps[o.seat][o.pawn] = o.steps;
+        }
+    }
+    // What the board counts of the run, wherever it keeps a count, against the referee's.
+    void ExpectTheRunOfTheReferee() {
+        EXPECT_EQ(gm().state.sixesInRow, referee.sixesInRow);
+        EXPECT_EQ(gm().consecutiveSixCount, referee.sixesInRow);
+        EXPECT_EQ(Die(0)->diceMaxRoll, referee.sixesInRow);
+        for (int seat : {0, 2})
+            for (int i = 0; i < PAWNS; ++i)
+                EXPECT_EQ(gm().state.steps[seat][i], referee.steps[seat][i])
+                    << "seat " << seat << " pawn " << i;
+    }
+    std::vector<int> Offered() {
+        std::vector<int> offered;
+        for (int i = 0; i < PAWNS; ++i)
+            if (Pawn(0, i)->moveNow) offered.push_back(i);
+        return offered;
+    }
+};
+
+TEST_P(SixesUnderTheReferee, TheBoardOffersWhatTheRefereeAllows) {
+    const RefereedCase& c = GetParam();
+    StartMatch();
+    Put(c.pawns);
+    for (size_t k = 0; k < c.rolls.size(); ++k) {
+        const RefereedRoll& roll = c.rolls[k];
+        SCOPED_TRACE("roll " + std::to_string(k) + ": " + std::to_string(roll.die));
+        // "your-turn", "dice-roll": the board offers what the referee will accept.
+        gm().ChangeTurnRealPlayer("me");
+        ExpectTheRunOfTheReferee();
+        const std::vector<int> allowed = MovablePawns(referee, 0, roll.die);
+        gm().NetworkDiceRoll("me", roll.die);
+        eng->Step(0.6);
+        ASSERT_EQ(Offered(), allowed);
+        if (allowed.empty()) {
+            // A third six: the board passes the turn, and the referee passes it too.
+            eng->Step(1.0);
+            EXPECT_EQ(link.events.back(), "skip-turn");
+            EndTurn(referee);
+            gm().ChangeTurnRealPlayer("them");
+            ExpectTheRunOfTheReferee();
+            continue;
+        }
+        // The tap proposes where the referee's rules put the pawn; "pawns-updated" walks it there.
+        const MoveEvents ev = ApplyMove(referee, 0, roll.pawn, roll.die, Mover::Player);
+        const size_t sent = link.pawns.size();
+        TapPawn(0, roll.pawn);
+        ASSERT_EQ(link.pawns.size(), sent + 1);
+        EXPECT_EQ(link.pawns.back().newPosition, referee.steps[0][roll.pawn] + 1);
+        PlayerPiece* pawn = Pawn(0, roll.pawn);
+        pawn->StartRoutine(pawn->MoveSteps_Enum_For_RealPlayer(referee.steps[0][roll.pawn],
+                                                               referee.killedScore[0][roll.pawn]));
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                for (int seat : {0, 2})
+                    for (int i = 0; i < PAWNS; ++i)
+                        if (!Pawn(seat, i)->IsStill()) return false;
+                return true;
+            },
+            10));
+        eng->Step(0.2);
+        EXPECT_EQ(Die(0)->canDiceRoll, ev.anotherRoll) << "the board rolls again where the referee does";
+        if (!ev.anotherRoll) {
+            EndTurn(referee);
+            gm().ChangeTurnRealPlayer("them");
+        }
+        EXPECT_EQ(gm().state.sixesInRow, referee.sixesInRow);
+        EXPECT_EQ(gm().consecutiveSixCount, referee.sixesInRow);
+    }
+}
+
+// Seat 0's pawn 0 leaves home to ring 6 with a six and walks on six squares a time; seat 2's pawn
+// with 33 steps stands on ring 6, unsafe; seat 0's pawn 1 with 54 steps is three from its win
+// square.
+INSTANTIATE_TEST_SUITE_P(
+    Table, SixesUnderTheReferee,
+    testing::Values(RefereedCase{"AThreeOntoTheWinSquareEndsTheRun",
+                                 {{0, 1, 54}},
+                                 {{0, 6}, {0, 6}, {1, 3}, {0, 6}, {0, 6}, {0, 6}}},
+                    RefereedCase{"ACapturingSixEndsTheRun", {{2, 0, 33}}, {{0, 6}, {0, 6}, {0, 6}, {0, 6}}},
+                    RefereedCase{"ThreeSixesAndTheTurnPasses", {}, {{0, 6}, {0, 6}, {0, 6}, {0, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

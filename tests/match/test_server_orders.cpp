@@ -147,6 +147,27 @@ TEST_F(ServerOrders, AOnePawnSnapshotPlacesPawnZero) {
     EXPECT_EQ(gm().state.steps[2][1], 0);
 }
 
+// An opponent's walk counts its sixes by the opponent's own roll, not by the number the device
+// rolled last: the board's run of sixes stays the referee's for every seat.
+TEST_F(ServerOrders, AnOpponentsWalkCountsItsOwnRoll) {
+    StartMatch();
+    gm().ChangeTurnRealPlayer("me");
+    ServerRolls("me", 3);
+    gm().ChangeTurnRealPlayer("them");
+    struct Step {
+        int die, steps, run;
+    };
+    for (const Step& s : {Step{6, 7, 1}, Step{6, 13, 2}, Step{2, 15, 0}}) {
+        gm().ChangeTurnRealPlayer("them");
+        gm().NetworkDiceRoll("them", s.die);
+        eng->Step(0.6);
+        Pawn(2, 0)->StartRoutine(Pawn(2, 0)->MoveSteps_Enum_For_RealPlayer(s.steps, 0));
+        ASSERT_TRUE(StepUntil([&] { return Pawn(2, 0)->IsStill(); }, 10));
+        EXPECT_EQ(gm().state.sixesInRow, s.run) << "after a " << s.die;
+        EXPECT_EQ(gm().consecutiveSixCount, s.run);
+    }
+}
+
 // An opponent's roll shows on the opponent's die and stays there.
 TEST_F(ServerOrders, AnOpponentsRollStaysOnItsDie) {
     StartMatch();
@@ -158,6 +179,73 @@ TEST_F(ServerOrders, AnOpponentsRollStaysOnItsDie) {
     EXPECT_TRUE(Die(2)->Child(0)->activeSelf()) << "the result stays shown";
     gm().NetworkDiceRoll("them", 9);
     EXPECT_TRUE(Logged("NetworkDiceRoll: roll 9 of them ignored"));
+}
+
+// In Mania the server's capture score is the pawn's score: it already holds the capture of the
+// move it reports, so the board neither adds that capture again nor reports a sum of its own.
+TEST_F(ServerOrders, AManiaCaptureKeepsTheServersScore) {
+    GameManager::ApplyModeString("mania");
+    StartMatch();
+    Place(2, 0, 31); // ring 4, alone and unsafe
+    Place(0, 0, 2);
+    gm().state.killedScore[0][0] = 20; // an earlier capture
+    Pawn(0, 0)->killedScore = 20;
+    gm().ChangeTurnRealPlayer("me");
+    ServerWalks(0, 0, 5, 3, 20 + 31);
+    EXPECT_EQ(gm().state.steps[2][0], 0);
+    EXPECT_EQ(gm().state.killedScore[0][0], 51);
+    EXPECT_EQ(Pawn(0, 0)->killedScore, 51);
+    EXPECT_EQ(gm().SeatScore(0), 5 + 51);
+    ASSERT_FALSE(link.pawns.empty());
+    EXPECT_EQ(link.pawns.back().killingValue, 51) << "the capture is reported with the server's score";
+    EXPECT_TRUE(match_rules::IsReachable(gm().state));
+}
+
+// A roll the server could not have made (0 or 7) reaches the board only if the frame reader let
+// it through; the board drops it on its own: no face, no offer, no skip, nothing in the state.
+TEST_F(ServerOrders, ARollOffTheDieChangesNothing) {
+    StartMatch();
+    Place(0, 1, 20);
+    gm().ChangeTurnRealPlayer("me");
+    ASSERT_TRUE(Die(0)->canDiceRoll);
+    struct Seen {
+        int numberGot;
+        bool canDiceRoll, showingOpponent, holderShown;
+        engine::SpritePtr face;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [&](int seat) {
+        RollingDice* d = Die(seat);
+        return Seen{d->numberGot, d->canDiceRoll, d->isShowingOpponentResult,
+                    d->Child(0) && d->Child(0)->activeSelf(),
+                    d->numberedSpriteHolder ? d->numberedSpriteHolder->sprite : nullptr};
+    };
+    // The clocks run on while the test waits; everything else must stay as it was.
+    auto withoutClocks = [](match_rules::MatchState s) {
+        s.matchClock = s.turnTimeLeft = 0;
+        s.turnTimerSeat = -1;
+        return s;
+    };
+    const match_rules::MatchState state = withoutClocks(gm().state);
+    const Seen mine = seen(0), theirs = seen(2);
+    const int steps = gm().numOfStepsToMove;
+    for (const char* who : {"me", "them"})
+        for (int n : {0, 7}) {
+            SCOPED_TRACE(std::string(who) + " rolled " + std::to_string(n));
+            gm().NetworkDiceRoll(who, n);
+            eng->Step(1.5);
+            EXPECT_TRUE(seen(0) == mine);
+            EXPECT_TRUE(seen(2) == theirs);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FALSE(Pawn(0, i)->moveNow) << "pawn " << i;
+            EXPECT_EQ(gm().numOfStepsToMove, steps);
+            EXPECT_TRUE(withoutClocks(gm().state) == state);
+            EXPECT_TRUE(link.events.empty()) << link.events.front();
+            EXPECT_TRUE(link.pawns.empty());
+        }
+    // The die still takes the server's next real number.
+    ServerRolls("me", 4);
+    EXPECT_TRUE(Pawn(0, 1)->moveNow);
 }
 
 } // namespace

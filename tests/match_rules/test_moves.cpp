@@ -1,9 +1,13 @@
 #include "match/rules/moves.h"
+#include "match/rules/score.h"
+#include "match/rules/turns.h"
 #include "positions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
 
 using namespace match_rules;
 
@@ -278,30 +282,113 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplyMoveTest,
                                                   false}),
                          CaseName{});
 
-TEST(ApplyMoveSixes, SixesCountAndACaptureClearsThem) {
-    MatchState s = Position(4, {{0, 0, 3}, {2, 0, 30}});
-    ApplyMove(s, 0, 1, 6, Mover::Player);
-    EXPECT_EQ(s.sixesInRow, 1);
-    ApplyMove(s, 0, 2, 4, Mover::Player);
-    EXPECT_EQ(s.sixesInRow, 1) << "another number does not count";
-    const MoveEvents ev = ApplyMove(s, 0, 0, 6, Mover::Player); // index 8 is safe: no capture
-    EXPECT_TRUE(ev.captures.empty());
-    EXPECT_EQ(s.sixesInRow, 2);
-    EXPECT_TRUE(MovablePawns(s, 0, 6).empty());
-    s.sixesInRow = 1;
-    s.steps[2][0] = 41; // ring 14, where pawn 0 stops with another six
-    const MoveEvents capture = ApplyMove(s, 0, 0, 6, Mover::Player);
-    ASSERT_EQ(capture.captures.size(), 1u);
-    EXPECT_EQ(s.sixesInRow, 0);
+// The run of sixes, one rule for the referee (ApplyMove) and for the board under the server's
+// orders (ApplyOrderedMove): a sequence of seat 0's numbers played through both, which must offer
+// the same pawns, count the same run and leave the same state at every step.
+struct SixesStep {
+    int pawn;
+    int die;
+    bool offered; // the rules let the pawn move (a third six does not)
+    int runAfter; // the run of sixes after the move (or after the turn passed without one)
+};
+
+struct SixesCase {
+    const char* name;
+    MatchState start;
+    std::vector<SixesStep> steps;
+};
+
+RUVI_CASE_PRINTS_NAME(SixesCase)
+
+class RunOfSixesTest : public testing::TestWithParam<SixesCase> {};
+
+TEST_P(RunOfSixesTest, RefereeAndOrderedMovesCountItAlike) {
+    const SixesCase& c = GetParam();
+    MatchState referee = c.start;
+    MatchState board = c.start;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const SixesStep& step = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i) + ": pawn " + std::to_string(step.pawn) + " with " +
+                     std::to_string(step.die));
+        const std::vector<int> allowed = MovablePawns(referee, 0, step.die);
+        ASSERT_EQ(MovablePawns(board, 0, step.die), allowed) << "the board offers what the referee refuses";
+        EXPECT_EQ(IsThirdSix(referee, step.die), !step.offered);
+        ASSERT_EQ(!allowed.empty(), step.offered);
+        if (!step.offered) {
+            // Nothing moves: the turn passes, and the run with it.
+            EndTurn(referee);
+            EndTurn(board);
+        } else {
+            ASSERT_NE(std::find(allowed.begin(), allowed.end(), step.pawn), allowed.end());
+            const MoveEvents ev = ApplyMove(referee, 0, step.pawn, step.die, Mover::Player);
+            const MoveEvents ordered =
+                ApplyOrderedMove(board, 0, step.pawn, referee.steps[0][step.pawn], step.die);
+            EXPECT_EQ(ordered.captures, ev.captures);
+            EXPECT_EQ(ordered.anotherRoll, ev.anotherRoll);
+            EXPECT_FALSE(ev.thirdSix);
+            EXPECT_FALSE(ordered.thirdSix);
+            if (!ev.anotherRoll) {
+                EndTurn(referee);
+                EndTurn(board);
+            }
+        }
+        EXPECT_EQ(referee.sixesInRow, step.runAfter);
+        EXPECT_TRUE(board == referee) << "board and referee disagree after the step";
+        EXPECT_TRUE(IsReachable(referee));
+    }
 }
 
-TEST(ApplyMoveMania, ACaptureScoresTheVictimsSteps) {
+// Seat 0's pawn 0 leaves home to ring 6 with a six and then walks six squares a time (rings 12,
+// 18, 24); seat 2's pawn with 33 steps stands on ring 6, unsafe. Pawn 1 with 54 steps is three
+// from the win square.
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunOfSixesTest,
+    testing::Values(SixesCase{"ThreeSixesInARowMoveTwice",
+                              Position(4, {}),
+                              {{0, 6, true, 1}, {0, 6, true, 2}, {0, 6, false, 0}, {0, 6, true, 1}}},
+                    SixesCase{"AnotherNumberOntoTheWinSquareEndsTheRun",
+                              Position(4, {{0, 1, 54}}),
+                              {{0, 6, true, 1},
+                               {0, 6, true, 2},
+                               {1, 3, true, 0},
+                               {0, 6, true, 1},
+                               {0, 6, true, 2},
+                               {0, 6, false, 0}}},
+                    SixesCase{"ACapturingSixEndsTheRun",
+                              Position(4, {{2, 0, 33}}),
+                              {{0, 6, true, 0}, {0, 6, true, 1}, {0, 6, true, 2}, {0, 6, false, 0}}},
+                    SixesCase{"AnotherNumberThatPassesTheTurnEndsTheRun",
+                              Position(4, {}),
+                              {{0, 6, true, 1}, {0, 6, true, 2}, {0, 4, true, 0}, {0, 6, true, 1}}}),
+    CaseName{});
+
+// Mania pays a capture the victim's steps on top of what the pawn earned before, one victim or
+// two in one move; a later capture of a pawn with fewer steps never lowers the score.
+TEST(ApplyMoveMania, CapturesAddTheVictimsSteps) {
     MatchState s = Position(4, {{0, 0, 3}, {2, 0, 31}}, {.mania = true});
     ApplyMove(s, 0, 0, 2, Mover::Bot);
     EXPECT_EQ(s.killedScore[0][0], 31);
     MatchState plain = Position(4, {{0, 0, 3}, {2, 0, 31}});
     ApplyMove(plain, 0, 0, 2, Mover::Bot);
-    EXPECT_EQ(plain.killedScore[0][0], 0);
+    EXPECT_EQ(plain.killedScore[0][0], 0) << "only Mania pays for captures";
+
+    // Seat 1's pawn with 44 steps and seat 2's with 31 share ring 4, each alone of its seat.
+    MatchState two = Position(4, {{1, 2, 44}, {2, 0, 31}, {0, 0, 3}}, {.mania = true});
+    const MoveEvents both = ApplyMove(two, 0, 0, 2, Mover::Player);
+    ASSERT_EQ(both.captures.size(), 2u);
+    EXPECT_EQ(two.killedScore[0][0], 44 + 31);
+    EXPECT_TRUE(IsReachable(two));
+
+    // Seat 1's pawn with 47 steps on ring 7, seat 2's with 37 on ring 10: the second is worth
+    // less than the first, and adds to it.
+    MatchState twice = Position(4, {{1, 0, 47}, {2, 0, 37}, {0, 0, 3}}, {.mania = true});
+    ASSERT_EQ(ApplyMove(twice, 0, 0, 5, Mover::Bot).captures.size(), 1u);
+    EXPECT_EQ(twice.killedScore[0][0], 47);
+    const int before = Score(twice, 0);
+    ASSERT_EQ(ApplyMove(twice, 0, 0, 3, Mover::Bot).captures.size(), 1u);
+    EXPECT_EQ(twice.killedScore[0][0], 47 + 37);
+    EXPECT_GT(Score(twice, 0), before);
+    EXPECT_TRUE(IsReachable(twice));
 }
 
 struct OrderedCase {
@@ -352,11 +439,23 @@ INSTANTIATE_TEST_SUITE_P(
         OrderedCase{"ASixCounts", SixesBefore(Position(4, {{0, 0, 2}}), 1), 0, 8, 6, 8, 6, 0, false, 2},
         OrderedCase{"AnotherNumberClearsTheSixes", SixesBefore(Position(4, {{0, 0, 2}}), 2), 0, 5, 3, 5, 3, 0,
                     false, 0},
+        OrderedCase{"AThirdSixTheServerMovedEndsTheRun", SixesBefore(Position(4, {{0, 0, 2}}), 2), 0, 8, 6, 8,
+                    6, 0, false, 0},
         OrderedCase{"TheWinSquare", Position(4, {{0, 0, 54}}), 0, 57, 3, 57, 3, 0, true, 0},
         OrderedCase{"AlreadyThere", SixesBefore(Position(4, {{0, 0, 20}}), 1), 0, 20, 4, 20, 0, 0, false, 1},
         OrderedCase{"BehindThePawnPlacesIt", Position(4, {{0, 0, 20}}), 0, 7, 4, 7, 0, 0, false, 0},
         OrderedCase{"PastTheWinSquareIsRefused", Position(4, {{0, 0, 20}}), 0, 58, 4, 20, 0, 0, false, 0},
         OrderedCase{"HomeIsNoTarget", Position(4, {{0, 0, 20}}), 0, 0, 4, 20, 0, 0, false, 0}),
     CaseName{});
+
+// A server that let a third six move: the pawn goes where it says, and the turn passes.
+TEST(ApplyOrderedMoveSixes, AThirdSixPassesTheTurn) {
+    MatchState s = SixesBefore(Position(4, {{0, 0, 2}}), 2);
+    const MoveEvents ev = ApplyOrderedMove(s, 0, 0, 8, 6);
+    EXPECT_TRUE(ev.thirdSix);
+    EXPECT_FALSE(ev.anotherRoll);
+    EXPECT_EQ(s.steps[0][0], 8);
+    EXPECT_EQ(s.sixesInRow, 0);
+}
 
 } // namespace

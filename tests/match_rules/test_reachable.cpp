@@ -50,6 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCase{"ThreeSixesKept", Edit(Position(4, {}), [](MatchState& s) { s.sixesInRow = 3; })},
         UnreachableCase{"CaptureScoreOutsideMania",
                         Edit(Position(4, {}), [](MatchState& s) { s.killedScore[0][0] = 5; })},
+        UnreachableCase{"NegativeCaptureScore", Edit(Position(4, {}, {.online = true}),
+                                                     [](MatchState& s) { s.killedScore[1][0] = -1; })},
+        // One capture pays one victim's steps, at most a ring's worth.
+        UnreachableCase{"CaptureScoreAboveItsCaptures", Edit(Position(4, {}, {.mania = true}),
+                                                             [](MatchState& s) {
+                                                                 s.tally.captures = 1;
+                                                                 s.killedScore[0][0] = 52;
+                                                             })},
         UnreachableCase{"TooManyLives", Edit(Position(4, {}), [](MatchState& s) { s.lives[2] = 4; })},
         UnreachableCase{"SeatCountOne", Position(1, {})},
         UnreachableCase{
@@ -95,6 +103,19 @@ TEST(IsReachable, AcceptsTheStartAndTheEnd) {
     EXPECT_TRUE(IsReachable(ManiaStarted()));
 }
 
+// Mania capture scores add up past one ring's worth: on the device as far as its captures go,
+// online as the game server counts them (a board that joined late saw none of them).
+TEST(IsReachable, AcceptsCaptureScoresThatAddUp) {
+    MatchState device = Position(4, {}, {.mania = true});
+    device.tally.captures = 2;
+    device.killedScore[0][0] = 59;
+    device.killedScore[2][1] = 43;
+    EXPECT_TRUE(IsReachable(device));
+    MatchState online = Position(2, {}, {.online = true, .mania = true});
+    online.killedScore[2][0] = 107;
+    EXPECT_TRUE(IsReachable(online));
+}
+
 // The test's generator as the rules' random source.
 class EngineSource : public RandomSource {
 public:
@@ -108,7 +129,8 @@ private:
 // Seeded matches of random legal moves, half of them by the bots' choice, and missed turns,
 // with Mania queues and picks, tournaments, timer matches, turn timers and absences: every
 // state on the way is reachable, and each move keeps the books (walk length, captured pawns
-// home, no score lost by anybody but a victim's seat, Mania moves counted one by one).
+// home, no score lost by anybody but a victim's seat, Mania captures paid in full, Mania moves
+// counted one by one).
 TEST(RandomMatches, StayReachableMoveAfterMove) {
     std::mt19937 rng(20261223);
     EngineSource source(rng);
@@ -211,12 +233,15 @@ TEST(RandomMatches, StayReachableMoveAfterMove) {
                 bool victim = false;
                 for (const Capture& c : ev.captures)
                     victim = victim || c.seat == other;
-                // A Mania capture replaces the pawn's capture score, which can lower it.
-                const bool rescored = s.mode.mania && other == seat && !ev.captures.empty();
-                if (!victim && !rescored) {
+                if (!victim) {
                     ASSERT_GE(Score(s, other), Score(before, other));
                 }
             }
+            // A Mania capture adds every victim's steps to the capturer's score.
+            int paid = 0;
+            for (const Capture& c : ev.captures)
+                paid += s.mode.mania ? c.steps : 0;
+            ASSERT_EQ(s.killedScore[seat][pawn], before.killedScore[seat][pawn] + paid);
             captures += static_cast<int>(ev.captures.size());
             if (ev.wonMatch) {
                 ++wins;

@@ -69,6 +69,16 @@ TEST_F(SocketEventsTest, RequiredMembersAreCheckedAndAFailingFrameIsLoggedAndDro
         {C, R"({"event":"dice-roll","playerId":"s1","diceNumber":0})", false,
          "Invalid dice-roll data received."},
         {F, R"({"event":"dice-roll","playerId":"s1"})", false, "HandleDiceRollFromBridge Error: "},
+        // A die off its faces is dropped on both paths, right at its edges.
+        {C, R"({"event":"dice-roll","playerId":"s1","diceNumber":1})", true, nullptr},
+        {C, R"({"event":"dice-roll","playerId":"s1","diceNumber":-1})", false,
+         "Invalid dice-roll data received."},
+        {F, R"({"event":"dice-roll","playerId":"s1","diceNumber":1})", true, nullptr},
+        {F, R"({"event":"dice-roll","playerId":"s1","diceNumber":6})", true, nullptr},
+        {F, R"({"event":"dice-roll","playerId":"s1","diceNumber":0})", false,
+         "HandleDiceRollFromBridge Error: invalid dice-roll data"},
+        {F, R"({"event":"dice-roll","playerId":"s1","diceNumber":7})", false,
+         "HandleDiceRollFromBridge Error: invalid dice-roll data"},
         // "pawns-updated": playerId and a list of pawn objects with whole positions in range.
         {C, R"({"event":"pawns-updated","playerId":"s1","pawns":[{"position":1},{"position":58}]})", true,
          nullptr},

@@ -36,6 +36,7 @@ bool IsReachable(const MatchState& s) {
     if (!s.InPlay(s.turn)) return false;
     // Two sixes are the most a turn keeps: the third passes it.
     if (s.sixesInRow < 0 || s.sixesInRow > 2) return false;
+    long long captureScores = 0;
     for (int seat = 0; seat < SEATS; ++seat) {
         if (s.lives[seat] < 0 || s.lives[seat] > LIVES) return false;
         if (!s.InPlay(seat) && (s.exited[seat] || s.lives[seat] != LIVES)) return false;
@@ -44,15 +45,18 @@ bool IsReachable(const MatchState& s) {
             const int killed = s.killedScore[seat][pawn];
             if (steps < 0 || steps > WIN_STEPS) return false;
             if (!s.PawnInPlay(seat, pawn) && (steps != 0 || killed != 0)) return false;
-            // A captured pawn stood on the ring, so it had at most RING_PART steps. On the device
-            // capture scores are earned in Mania only; online the game server reports them
-            // (its killing values) in every mode.
-            if (killed < 0 || killed > BoardLayout::RING_PART ||
-                (!s.mode.mania && !s.mode.online && killed != 0))
-                return false;
+            // On the device capture scores are earned in Mania only; online the game server
+            // reports them (its killing values) in every mode.
+            if (killed < 0 || (!s.mode.mania && !s.mode.online && killed != 0)) return false;
+            captureScores += killed;
         }
         if (!QueueReachable(s, seat)) return false;
     }
+    // Each capture adds its victim's steps, and a victim stood on the ring, so it had at most
+    // RING_PART of them. Online the scores are the server's, for captures the board may not
+    // have seen (a match joined while running), so only the device's own count bounds them.
+    if (!s.mode.online && captureScores > static_cast<long long>(s.tally.captures) * BoardLayout::RING_PART)
+        return false;
     // The clock stops at zero; the turn timer runs online only, for a seat in play, and never
     // past its length.
     if (s.matchClock < 0 || (!s.clockRunning && s.matchClock != 0)) return false;

@@ -29,6 +29,7 @@ struct Mode {
     bool mania = false;      // a capture is worth the captured pawn's steps; numbers come queued
     bool tournament = false; // only seat 0 rolls, for a fixed number of turns
     bool timer = false;      // the match clock counts down and ends the match at zero
+    bool operator==(const Mode&) const = default;
 };
 
 // A seat's Mania numbers: drawn at the start, taken in order, and only some of them count.
@@ -39,13 +40,14 @@ struct ManiaQueue {
     bool nextIsBonus = false; // a capture or the win square made the next number free
     std::vector<int> used;    // numbers taken or chosen so far, in order
     bool Started() const { return !numbers.empty(); }
+    bool operator==(const ManiaQueue&) const = default;
 };
 
 struct MatchState {
     int seatCount = 4; // 2, 3 or 4
     Mode mode;
     int turn = 0;       // the seat on turn
-    int sixesInRow = 0; // sixes moved with in the current turn
+    int sixesInRow = 0; // the run of sixes: the seat's sixes in a row in its turn (CountRoll)
     // Steps per pawn: 0 at home, route index + 1 on the route, WIN_STEPS on the win square.
     std::array<std::array<int, PAWNS>, SEATS> steps{};
     std::array<std::array<int, PAWNS>, SEATS> killedScore{};
@@ -65,6 +67,7 @@ struct MatchState {
         int turns = 0;
         int moves = 0;
         int captures = 0;
+        bool operator==(const Tally&) const = default;
     } tally;
 
     // Two seats face each other (0 and 2); three leave seat 3 empty.
@@ -88,6 +91,8 @@ struct MatchState {
     bool AtWin(int seat, int pawn) const { return steps[seat][pawn] == WIN_STEPS; }
     // The ring square the pawn stands on, or -1 (home, home column, win square).
     int Ring(int seat, int pawn) const { return BoardLayout::RouteRing(seat, steps[seat][pawn] - 1); }
+    // Every number alike: what a refused order or a replay must leave as it found it.
+    bool operator==(const MatchState&) const = default;
 };
 
 inline MatchState NewMatch(int seatCount, Mode mode) {

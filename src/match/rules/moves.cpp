@@ -8,10 +8,20 @@ int WalkLength(const MatchState& state, int seat, int pawn, int die, Mover mover
     return s + n > WIN_STEPS ? 0 : n;
 }
 
+bool IsThirdSix(const MatchState& state, int die) {
+    return die == 6 && state.sixesInRow >= 2;
+}
+
+bool CountRoll(MatchState& state, int die, bool captured) {
+    const bool third = IsThirdSix(state, die);
+    state.sixesInRow = die == 6 && !captured && !third ? state.sixesInRow + 1 : 0;
+    return third;
+}
+
 std::vector<int> MovablePawns(const MatchState& state, int seat, int die) {
     std::vector<int> movable;
     if (!state.InPlay(seat) || die < 1 || die > 6) return movable;
-    if (die == 6 && state.sixesInRow >= 2) return movable;
+    if (IsThirdSix(state, die)) return movable;
     for (int pawn = 0; pawn < PAWNS; ++pawn) {
         if (!state.PawnInPlay(seat, pawn)) continue;
         const int s = state.steps[seat][pawn];
@@ -60,12 +70,13 @@ void Arrive(MatchState& state, int seat, int pawn, int die, MoveEvents& ev) {
     for (const Capture& c : ev.captures) {
         state.steps[c.seat][c.pawn] = 0;
         ++state.tally.captures;
-        // Mania pays the victim's steps; a second capture in one move replaces the first.
-        if (state.mode.mania) state.killedScore[seat][pawn] = c.steps;
+        // Mania pays each victim's steps on top of what the pawn has earned before.
+        if (state.mode.mania) state.killedScore[seat][pawn] += c.steps;
     }
     ev.reachedWin = state.AtWin(seat, pawn);
     ev.wonMatch = ev.reachedWin && HasWon(state, seat);
-    ev.anotherRoll = die == 6 || !ev.captures.empty() || ev.reachedWin;
+    ev.thirdSix = CountRoll(state, die, !ev.captures.empty());
+    ev.anotherRoll = !ev.thirdSix && (die == 6 || !ev.captures.empty() || ev.reachedWin);
 }
 
 } // namespace
@@ -84,8 +95,6 @@ MoveEvents ApplyOrderedMove(MatchState& state, int seat, int pawn, int targetSte
     state.steps[seat][pawn] = targetSteps;
     ++state.tally.moves;
     Arrive(state, seat, pawn, die, ev);
-    ev.thirdSix = die == 6 && state.sixesInRow >= 2;
-    state.sixesInRow = die == 6 && !ev.thirdSix ? state.sixesInRow + 1 : 0;
     return ev;
 }
 
@@ -98,9 +107,7 @@ MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover
         ev.walked.push_back(i);
     state.steps[seat][pawn] = from + n;
     ++state.tally.moves;
-    if (die == 6) ++state.sixesInRow;
     Arrive(state, seat, pawn, die, ev);
-    if (!ev.captures.empty()) state.sixesInRow = 0;
     return ev;
 }
 

@@ -25,16 +25,24 @@ struct MoveEvents {
     std::vector<Capture> captures;
     bool reachedWin = false;  // the pawn stepped on its win square
     bool wonMatch = false;    // ... and that brought the seat's last pawn home
-    bool anotherRoll = false; // a six, a capture or the win square
-    bool thirdSix = false;    // an ordered move's six that was its turn's third
+    bool anotherRoll = false; // a six, a capture or the win square (not a third six)
+    bool thirdSix = false;    // the six was its turn's third: the run ends and the turn passes
 };
+
+// The run of sixes is the seat's consecutive sixes in its turn: a six adds one to it; any other
+// number, a capture or the turn passing (EndTurn) ends it. A six that would be the run's third
+// moves nothing. The board, its bots and the game server all count sixes with these two.
+bool IsThirdSix(const MatchState& state, int die);
+// Counts the number of a move just made into the run; `captured` says the move captured. True
+// when the number was a third six: the run ends with it, as the turn does.
+bool CountRoll(MatchState& state, int die, bool captured);
 
 // Squares a pawn walks with a die (0 when the move would overshoot the win square).
 int WalkLength(const MatchState& state, int seat, int pawn, int die, Mover mover);
 
 // The pawns of `seat` that `die` lets move, in pawn order: those at home (any number brings
 // one out) and those the number keeps within their route. A six that would be the turn's third
-// moves nothing. The roll itself is counted by ApplyMove.
+// moves nothing. The roll itself is counted by the move (CountRoll).
 std::vector<int> MovablePawns(const MatchState& state, int seat, int die);
 
 // The pawns of other seats that a pawn ending on route index `index` of `seat` captures: on an
@@ -47,15 +55,15 @@ std::vector<Capture> CapturesAt(const MatchState& state, int seat, int index);
 bool Capturable(const MatchState& state, int seat, int pawn);
 
 // Moves a pawn the rules allow; the state is then as the move leaves it (captured pawns home,
-// sixes counted, Mania capture score). The turn itself is not passed.
+// the run of sixes counted, Mania capture score). The turn itself is not passed.
 MoveEvents ApplyMove(MatchState& state, int seat, int pawn, int die, Mover mover);
 
 // A move the game server ordered: the pawn goes to `targetSteps` (1 to WIN_STEPS) over the
 // squares between, and what it finds where it stops is captured as on the device. `die` is the
 // number the move was made with. A target behind the pawn (an order that came after the pawn was
-// sent home) places it there without a walk; a target it already has changes nothing. The
-// sixes count server turns' sixes: another six adds one, any other number clears them, and a
-// third six (one frame may move several pawns) passes the turn, so it clears them too.
+// sent home) places it there without a walk; a target it already has changes nothing. The run
+// of sixes is counted as ApplyMove counts it; a third six (a server that let one move) ends the
+// run and passes the turn.
 MoveEvents ApplyOrderedMove(MatchState& state, int seat, int pawn, int targetSteps, int die);
 
 // The seat has brought home every pawn that takes part.
