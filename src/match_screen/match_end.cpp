@@ -94,11 +94,9 @@ void UIManager::ShowDiceProof(const std::string& text, bool verified) {
     diceProofText->gameObject().SetActive(true);
 }
 
-void UIManager::InstantGameOver(const std::string& message) {
-    if (!FirstEnd("InstantGameOver")) return;
-    Log::Info("[UIManager] InstantGameOver called: " + message);
+// The end shown at once, with its message, the buttons usable and no countdown.
+void UIManager::ShowEndAtOnce(const std::string& message) {
     GameManager::gameEnd = true;
-    wonByLeave = true;
     if (!message.empty() && dialogueMaker) {
         dialogueMaker->text = message;
         dialogueMaker->gameObject().SetActive(true);
@@ -108,23 +106,21 @@ void UIManager::InstantGameOver(const std::string& message) {
     EnableEndButtons();
     for (auto& t : gameOverTimerTxt)
         if (t) t->gameObject().SetActive(false);
+}
+
+void UIManager::InstantGameOver(const std::string& message) {
+    if (!FirstEnd("InstantGameOver")) return;
+    Log::Info("[UIManager] InstantGameOver called: " + message);
+    wonByLeave = true;
+    ShowEndAtOnce(message);
     Log::Info("[UIManager] InstantGameOver: Panel shown, buttons active, no countdown.");
 }
 
 void UIManager::AbortedGameOver(const std::string& message) {
     if (!FirstEnd("AbortedGameOver")) return;
     Log::Info("[UIManager] AbortedGameOver called: " + message);
-    GameManager::gameEnd = true;
     aborted_ = true;
-    if (!message.empty() && dialogueMaker) {
-        dialogueMaker->text = message;
-        dialogueMaker->gameObject().SetActive(true);
-    }
-    countdownUnseen_ = true;
-    gameOverPanelShow();
-    EnableEndButtons();
-    for (auto& t : gameOverTimerTxt)
-        if (t) t->gameObject().SetActive(false);
+    ShowEndAtOnce(message);
 }
 
 void UIManager::SetServerStanding(const ServerStanding& standing) {

@@ -124,6 +124,7 @@ private:
     engine::Routine LeaderBoardRoutine();
     // True the first time; later end-of-match calls are logged and ignored.
     bool FirstEnd(const char* caller);
+    void ShowEndAtOnce(const std::string& message);
     void EnableEndButtons();
     void ShowProcessingOverlay(bool warn);
     std::string FirstPanelScore() const;
