@@ -63,9 +63,10 @@ void CheckRefunds(Tx& tx, LedgerAudit& a) {
 }
 
 // Per room (the memo of its fee, refund and prize moves): how many fees and prizes, what the
-// fees took less the refunds, and what the prizes paid.
+// fees took less the refunds, and what the prizes paid. A table seats two or more paying
+// players; a room with one player's fee is a match against the server's bots, whose prize the
+// house pays and may be more than the fee.
 void CheckPrizes(Tx& tx, LedgerAudit& a) {
-    const std::string botRooms = std::string(BOT_MATCH_PREFIX) + "%";
     for (const Row& r : tx.Query(
              "SELECT memo, fees, prizes, taken, paid FROM ("
              " SELECT m.memo,"
@@ -78,9 +79,8 @@ void CheckPrizes(Tx& tx, LedgerAudit& a) {
              "  SELECT move_key, SUM(amount) AS amount FROM ledger_postings WHERE account_id LIKE 'user:%'"
              "  GROUP BY move_key) u ON u.move_key = m.key"
              " WHERE m.kind IN ('game-fee', 'game-refund', 'game-prize') GROUP BY m.memo) x"
-             " WHERE prizes > 0 AND (fees = 0 OR prizes > fees OR (paid > taken AND memo NOT LIKE $1))"
-             " ORDER BY memo",
-             {botRooms})) {
+             " WHERE prizes > 0 AND (fees = 0 OR prizes > fees OR (paid > taken AND fees > 1))"
+             " ORDER BY memo")) {
         const std::string room = r.Text(0);
         const int64_t fees = r.Int(1), prizes = r.Int(2), taken = r.Int(3), paid = r.Int(4);
         if (fees == 0)

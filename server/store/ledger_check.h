@@ -32,8 +32,9 @@ struct LedgerAudit {
     // A "game-prize" move (keyed "game:<room>:<user>:prize" or "game:<room>:prize:<place>",
     // its memo the room) needs a "game-fee" move of the same room.
     LedgerInvariant prizes{"every prize has a fee of its room", 0, {}};
-    // A room that took fees pays no more prize moves than it took fees, and a table (not a
-    // match against the app's bots, where the house pays the prize) no more money either.
+    // A room that took fees pays no more prize moves than it took fees, and a table (two or
+    // more players' fees; one player's is a match against the server's bots, whose prize the
+    // house pays) no more money than its fees less its refunds.
     LedgerInvariant roomPrizes{"no room pays more prizes than its fees", 0, {}};
     // The primary key keeps keys apart; this looks for two that differ only in case or spaces.
     LedgerInvariant keys{"no move key twice", 0, {}};
@@ -52,8 +53,5 @@ inline constexpr size_t LEDGER_EXAMPLES = 10;
 
 LedgerAudit AuditLedger(Db& db);
 LedgerAudit AuditLedger(Tx& tx);
-
-// Room ids of matches against the app's bots start with this.
-inline constexpr const char* BOT_MATCH_PREFIX = "bot-";
 
 } // namespace server::store

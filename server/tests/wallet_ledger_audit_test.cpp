@@ -1,6 +1,7 @@
 // The ledger's check (store/ledger_check.h and `ruvi-server admin check-ledger`) on each
 // database: a ledger made by the real paths (deposits, withdrawals held, paid and given back,
-// table fees, prizes in both key shapes, a refund, a match against the bots) is clean and the
+// rounds of fees settled with prizes in both key shapes, a round refunded, a match against the
+// server's bots) is clean and the
 // command exits 0; each kind of breach, planted by a direct write to the tables, is reported on
 // its own line with the row that breaks it, and the command exits 1.
 #include "child_process.h"
@@ -60,23 +61,30 @@ AuditWorld MakeAuditWorld(SqlStore& store) {
     w.pending = out.id;
 
     auto apply = [&](const Transfer& t) { EXPECT_EQ(store.Apply(t), TransferResult::Applied) << t.room; };
-    // A table of two: both fees, the first prize (keyed by player).
-    apply({"r1", w.asha, "fee", -1000});
-    apply({"r1", w.ravi, "fee", -1000});
-    apply({"r1", w.asha, "prize", 1800});
-    // A match aborted before it started: the fee given back.
-    apply({"r2", w.ravi, "fee", -1000});
-    apply({"r2", w.ravi, "refund", 1000});
-    // A table whose prize is keyed by place.
+    auto fee = [&](const std::string& room, const std::string& user) {
+        EXPECT_EQ(store.ChargeRoundFee({room, "classic-2-10", "p1"}, user, 1000), TransferResult::Applied)
+            << room;
+    };
+    auto settle = [&](const std::string& room, bool bots, std::vector<PlacePrize> places) {
+        EXPECT_TRUE(store.StartRound({room, "{}"})) << room;
+        EXPECT_EQ(store.Settle({room, "classic-2-10", "classic", 2, 1000, 1, bots, std::move(places)}),
+                  SettleResult::Settled)
+            << room;
+    };
+    // A table of two: both fees, the first place paid (keyed by place).
+    fee("r1", w.asha);
+    fee("r1", w.ravi);
+    settle("r1", false, {{w.asha, 1, 1800}, {w.ravi, 2, 0}});
+    // A round that never started: its fee given back.
+    fee("r2", w.ravi);
+    EXPECT_EQ(store.RefundRound("r2", false), std::vector<std::string>{w.ravi});
+    // A prize keyed by player, as rooms paid them before.
     apply({"r3", w.asha, "fee", -1000});
     apply({"r3", w.ravi, "fee", -1000});
-    EXPECT_EQ(
-        store.Post(
-            {"game:r3:prize:1", "game-prize", {{HOUSE_FEES, -1800}, {WinningsAccount(w.ravi), 1800}}, "r3"}),
-        MoveResult::Applied);
-    // A match against the app's bots: the house pays the first prize, more than the fee.
-    apply({"bot-7", w.bilal, "fee", -1000});
-    apply({"bot-7", w.bilal, "prize", 1800});
+    apply({"r3", w.ravi, "prize", 1800});
+    // A match against the server's bots: the house pays the first place, more than the fee.
+    fee("b1", w.bilal);
+    settle("b1", true, {{w.bilal, 1, 1800}});
     return w;
 }
 
@@ -139,7 +147,7 @@ const std::vector<AuditCase>& AuditCases() {
                        {{DepositAccount(w.ravi), 400}, {HOUSE_FEES, -400}});
          }},
         {"a_refund_larger_than_its_fee", &LedgerAudit::refunds,
-         [](const AuditWorld& w) { return "game:r2:" + w.ravi + ":refund: returns 1250"; },
+         [](const AuditWorld& w) { return "game:r2:" + w.ravi + ":refund: returns 1250, its fee took 1000"; },
          [](Tx& tx, const AuditWorld& w, const std::string&) {
              const std::string key = "game:r2:" + w.ravi + ":refund";
              tx.Exec(
@@ -171,9 +179,11 @@ const std::vector<AuditCase>& AuditCases() {
                        {{HOUSE_FEES, -500}, {WinningsAccount(w.ravi), 500}});
          }},
         {"a_bot_match_paying_two_prizes", &LedgerAudit::roomPrizes,
-         [](const AuditWorld&) { return std::string("room bot-7: 2 prizes"); },
+         [](const AuditWorld&) {
+             return std::string("room b1: 2 prizes paying 3600 for 1 fees taking 1000");
+         },
          [](Tx& tx, const AuditWorld& w, const std::string&) {
-             PlantMove(tx, "game:bot-7:prize:2", "game-prize", "bot-7",
+             PlantMove(tx, "game:b1:prize:2", "game-prize", "b1",
                        {{HOUSE_FEES, -1800}, {WinningsAccount(w.bilal), 1800}});
          }},
         {"a_key_twice_but_for_case_and_spaces", &LedgerAudit::keys,
