@@ -108,9 +108,9 @@ std::optional<std::string> DecodeBase64(const std::string& text) {
     return out;
 }
 
-// A payment reference as banks and UPI apps print it: letters and digits, maybe grouped by
-// spaces or dashes. What the player typed is kept for display; the wallet compares references
-// in their canonical form (store::CanonicalReference), which must hold 6 to 40 letters or digits.
+// A payment reference as banks and UPI apps print it: 6 to 40 letters and digits, maybe grouped
+// by spaces or dashes, and not only zeros. What the player typed is kept for display; the wallet
+// compares references in their canonical form (store::CanonicalReference).
 std::string ReferenceOf(const Json& details) {
     const auto it = details.find("transactionId");
     if (it == details.end() || it->is_null())
