@@ -218,7 +218,7 @@ const std::vector<AuditCase>& AuditCases() {
 }
 
 // What `ruvi-server admin check-ledger` says, in this process.
-int CheckLedgerCommand(SqlStore& store, std::string* out, std::string* err) {
+int RunCheckLedger(SqlStore& store, std::string* out, std::string* err) {
     std::ostringstream o, e;
     server::admin::AdminCall call{store, std::filesystem::temp_directory_path(), o, e};
     const int status = server::admin::RunAdmin({"check-ledger"}, call);
@@ -241,7 +241,7 @@ TEST_P(LedgerAuditOnEveryDatabase, ALedgerMadeByTheRealPathsIsCleanAndTheCommand
     EXPECT_EQ(audit.postingsSum, 0);
 
     std::string out, err;
-    EXPECT_EQ(CheckLedgerCommand(*store, &out, &err), 0) << out << err;
+    EXPECT_EQ(RunCheckLedger(*store, &out, &err), 0) << out << err;
     for (const LedgerInvariant* i : audit.All())
         EXPECT_TRUE(Holds(out, i->name + ": 0\n")) << i->name << " in\n" << out;
     EXPECT_TRUE(Holds(out, "ledger clean")) << out;
@@ -267,7 +267,7 @@ TEST_P(LedgerAuditBreach, IsReportedOnItsOwnLineAndTheCommandExitsOne) {
     EXPECT_TRUE(Holds(broken.examples[0], example)) << broken.examples[0] << " lacks " << example;
 
     std::string out, err;
-    EXPECT_EQ(CheckLedgerCommand(*store, &out, &err), 1) << out;
+    EXPECT_EQ(RunCheckLedger(*store, &out, &err), 1) << out;
     EXPECT_TRUE(Holds(out, broken.name + ": 1\n    " + broken.examples[0] + "\n")) << out;
     EXPECT_FALSE(Holds(out, "ledger clean")) << out;
     EXPECT_TRUE(Holds(err, "ledger broken: 1 breaches")) << err;
