@@ -8,6 +8,7 @@
 // error is {"success": false, "message": "..."}, and the ledger still balances.
 #include "backend/routes.h"
 #include "backend/sms.h"
+#include "store/ledger_check.h"
 #include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 
@@ -66,26 +67,16 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
         text.replace(at, from.size(), to);
 }
 
-// The ledger as the store's invariants have it: each move sums to nothing, so does everything,
-// no player's account is below zero, and each player's balance is the sum of its postings (the
-// house's and the world's accounts keep none: their postings are their balance).
+// The ledger as the store's own check has it (store/ledger_check.h): every invariant holds.
 void CheckLedger(server::store::SqlStore& store) {
-    store.Database().Transact([](server::store::Tx& tx) {
-        if (!tx.Query("SELECT move_key FROM ledger_postings GROUP BY move_key HAVING SUM(amount) <> 0")
-                 .empty())
-            Broken("a ledger move does not sum to zero", "");
-        if (tx.Query("SELECT COALESCE(SUM(amount), 0) FROM ledger_postings").at(0).Int(0) != 0)
-            Broken("the postings do not sum to zero", "");
-        if (!tx.Query("SELECT id FROM accounts WHERE user_id IS NULL AND balance <> 0").empty())
-            Broken("a house or world account keeps a balance of its own", "");
-        if (!tx.Query("SELECT id FROM accounts WHERE user_id IS NOT NULL AND balance < 0").empty())
-            Broken("a player's account is below zero", "");
-        if (!tx.Query("SELECT a.id FROM accounts a LEFT JOIN ledger_postings p ON p.account_id = a.id"
-                      " WHERE a.user_id IS NOT NULL"
-                      " GROUP BY a.id, a.balance HAVING a.balance <> COALESCE(SUM(p.amount), 0)")
-                 .empty())
-            Broken("a balance differs from its postings", "");
-    });
+    const server::store::LedgerAudit audit = server::store::AuditLedger(store.Database());
+    for (const server::store::LedgerInvariant* invariant : audit.All()) {
+        if (invariant->breaches == 0) continue;
+        std::string examples;
+        for (const std::string& e : invariant->examples)
+            examples += e + "\n";
+        Broken("the ledger: " + invariant->name, examples);
+    }
 }
 
 void CheckReply(const server::backend::Request& request, const server::backend::Response& r) {

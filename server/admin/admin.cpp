@@ -10,7 +10,7 @@ namespace server::admin {
 
 std::vector<AdminCommand> AllCommands() {
     std::vector<AdminCommand> all;
-    for (auto area : {WalletCommands, AccountCommands, SupportCommands})
+    for (auto area : {WalletCommands, LedgerCommands, AccountCommands, SupportCommands})
         for (AdminCommand& c : area())
             all.push_back(std::move(c));
     return all;

@@ -21,7 +21,8 @@ struct AdminCall {
     std::ostream& err;
 };
 
-// Exit statuses: 0 done (also when it had been done before), 1 refused or not found, 2 misuse.
+// Exit statuses: 0 done (also when it had been done before), 1 refused, not found or (for the
+// ledger's check) a breach found, 2 misuse.
 struct AdminCommand {
     std::vector<std::string> words; // e.g. {"deposit", "approve"}
     std::string arguments;          // for the help, e.g. "ID..."
@@ -37,6 +38,8 @@ std::vector<AdminCommand> WalletCommands();
 std::vector<AdminCommand> AccountCommands();
 // The support staff's ticket commands (admin/support_commands.cpp).
 std::vector<AdminCommand> SupportCommands();
+// The ledger's check (admin/ledger_commands.cpp).
+std::vector<AdminCommand> LedgerCommands();
 // Every area's commands. Bans, banners and the other areas add their tables here.
 std::vector<AdminCommand> AllCommands();
 

@@ -1,6 +1,7 @@
 #include "backend/wallet_routes.h"
 
 #include "backend/multipart.h"
+#include "backend/routes.h"
 #include "store/proof_files.h"
 #include "store/sql_store.h"
 #include "store/wallet.h"
@@ -107,22 +108,55 @@ std::optional<std::string> DecodeBase64(const std::string& text) {
     return out;
 }
 
-// A payment reference as banks write them: letters, digits and dashes; kept in capitals so
-// that the same reference typed twice is seen as one.
+// A payment reference as banks and UPI apps print it: 6 to 40 letters and digits, maybe grouped
+// by spaces or dashes, and not only zeros. What the player typed is kept for display; the wallet
+// compares references in their canonical form (store::CanonicalReference).
 std::string ReferenceOf(const Json& details) {
     const auto it = details.find("transactionId");
     if (it == details.end() || it->is_null())
         throw HttpError(400, "\"paymentDetails.transactionId\" is missing");
     if (!it->is_string()) throw HttpError(400, "\"paymentDetails.transactionId\" must be a text");
-    std::string ref = Trimmed(it->get<std::string>());
-    const bool plain =
-        std::all_of(ref.begin(), ref.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
-    if (ref.size() < 6 || ref.size() > 40 || !plain)
+    const std::string ref = Trimmed(it->get<std::string>());
+    size_t letters = 0;
+    bool plain = ref.size() <= 64;
+    for (const unsigned char c : ref) {
+        if (std::isalnum(c))
+            ++letters;
+        else if (c != '-' && c != ' ')
+            plain = false;
+    }
+    if (!plain || letters < 6 || letters > 40 || store::CanonicalReference(ref).empty())
         throw HttpError(400,
                         "Enter the transaction ID (UTR) as your bank shows it: 6 to 40 letters or digits");
-    std::transform(ref.begin(), ref.end(), ref.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return ref;
+}
+
+// What the operator has closed in the settings file (backend.json) is closed here, whatever the
+// app shows: a maintenance refuses new deposits, and closed withdrawals refuse every request.
+void RefuseDuringMaintenance(BackendContext& context) {
+    if (!context.settings || !context.settings->Flag({"maintenance", "enabled"}, false)) return;
+    const std::string message = context.settings->Text({"maintenance", "message"});
+    throw HttpError(503, message.empty() ? "Ruvi is down for maintenance. Please try again later." : message);
+}
+
+// Why withdrawals are closed now, or nothing when they are open.
+std::optional<std::string> WithdrawalsClosed(BackendContext& context) {
+    if (!context.settings || context.settings->Flag({"withdrawals", "enabled"}, true)) return std::nullopt;
+    const std::string warning = context.settings->Text({"withdrawals", "warning"});
+    return warning.empty() ? "Withdrawals are closed right now. Please try again later." : warning;
+}
+
+void RefuseWhileWithdrawalsClosed(BackendContext& context) {
+    if (const auto why = WithdrawalsClosed(context)) throw HttpError(403, *why);
+}
+
+// A suspended or banned player's refusal, in the words of the sign-in screen.
+[[noreturn]] void RefuseClosedAccount(BackendContext& context, const std::string& userId) {
+    const auto profile =
+        context.accounts ? context.accounts->ProfileOf(userId, context.NowSeconds()) : std::nullopt;
+    if (profile && profile->status != store::AccountStatus::Active)
+        throw HttpError(403, BanMessage(profile->status, profile->statusReason));
+    throw HttpError(403, "This account cannot add or withdraw money. Contact support.");
 }
 
 // The payout detail the method asks for, checked by its kind; what is kept of the details.
@@ -254,6 +288,7 @@ Response Methods(Json methods) {
 }
 
 Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call) {
+    RefuseDuringMaintenance(context);
     const Json& body = call.Body();
     const std::string methodId = call.String("depositMethodId", 64);
     const Minor amount = AmountOf(body, "amount");
@@ -294,7 +329,12 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
     case WalletResult::AboveMaximum:
         throw HttpError(400, "Maximum deposit for " + method->name + " is " + RupeesText(method->maxAmount));
     case WalletResult::DuplicateReference:
-        throw HttpError(409, "This transaction ID has already been submitted");
+        throw HttpError(409, "This payment reference was already used");
+    case WalletResult::BadReference:
+        throw HttpError(400,
+                        "Enter the transaction ID (UTR) as your bank shows it: 6 to 40 letters or digits");
+    case WalletResult::AccountClosed:
+        RefuseClosedAccount(context, call.userId);
     case WalletResult::TooManyPending:
         throw HttpError(429, "You have " + std::to_string(store::MAX_PENDING_DEPOSITS) +
                                  " deposits waiting for approval; wait until they are checked");
@@ -311,6 +351,7 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
 }
 
 Response RequestWithdrawal(Wallet& wallet, BackendContext& context, const Call& call) {
+    RefuseWhileWithdrawalsClosed(context);
     const Json& body = call.Body();
     const Minor amount = AmountOf(body, "amount");
     const std::string methodId = call.String("methodId", 64);
@@ -336,6 +377,10 @@ Response RequestWithdrawal(Wallet& wallet, BackendContext& context, const Call& 
                         "Maximum withdrawal for " + method->name + " is " + RupeesText(method->maxAmount));
     case WalletResult::TooManyPending:
         throw HttpError(409, wallet.store->WithdrawalStatusOf(call.userId).warning);
+    case WalletResult::IdentityNotVerified:
+        throw HttpError(403, "Verify your identity before your first withdrawal");
+    case WalletResult::AccountClosed:
+        RefuseClosedAccount(context, call.userId);
     default:
         throw HttpError(400, std::string("Withdrawal refused: ") + store::ToString(result));
     }
@@ -402,7 +447,10 @@ Json WalletProfileMembers(BackendContext& context, const std::string& userId) {
     if (!sql) return Json::object();
     store::Wallet wallet(sql->Database());
     const store::KycStatus kyc = wallet.KycStatusOf(userId);
-    const store::WithdrawalStatus withdrawal = wallet.WithdrawalStatusOf(userId);
+    store::WithdrawalStatus withdrawal = wallet.WithdrawalStatusOf(userId);
+    // Closed by the operator: the app shows the reason at once (it takes a closed status with
+    // no warning for an open one), and the withdrawal route gives the same one.
+    if (const auto why = WithdrawalsClosed(context)) withdrawal = {false, *why};
     return Json{
         {"kycStatus", kyc.status},
         {"isKyc", kyc.verified},

@@ -105,6 +105,27 @@ CREATE INDEX identity_proofs_by_user ON identity_proofs (user_id, created_at);
 CREATE UNIQUE INDEX identity_proofs_pending ON identity_proofs (user_id) WHERE status = 'pending';
 )";
 
+// A payment reference counts once across every method and account: the deposits keep its
+// canonical form (CanonicalReference) under a unique index, and a rejected deposit lets go of
+// it. Rows from before kept the reference as the route had cleaned it (letters, digits and
+// dashes, in capitals); of two that name one payment the oldest keeps the key and the later
+// ones keep none (NULL), so that the step never fails on what players sent before.
+constexpr std::string_view ONE_REFERENCE_ONE_DEPOSIT = R"(
+ALTER TABLE deposits ADD COLUMN reference_key TEXT;
+UPDATE deposits SET reference_key = NULLIF(LTRIM(UPPER(
+    REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(reference, '-', ''), ' ', ''), '/', ''), '.', ''), '_', '')),
+    '0'), '')
+    WHERE status <> 'rejected';
+CREATE INDEX deposits_by_reference_key_once ON deposits (reference_key);
+UPDATE deposits SET reference_key = NULL
+    WHERE reference_key IS NOT NULL AND EXISTS (
+        SELECT 1 FROM deposits e WHERE e.reference_key = deposits.reference_key
+            AND (e.created_at < deposits.created_at OR (e.created_at = deposits.created_at AND e.id < deposits.id)));
+DROP INDEX deposits_by_reference_key_once;
+DROP INDEX deposits_by_reference;
+CREATE UNIQUE INDEX deposits_by_reference_key ON deposits (reference_key);
+)";
+
 constexpr const char* DEPOSIT_COLUMNS =
     "d.id, d.user_id, d.method_id, m.method_name, d.amount, d.fee, d.reference, d.proof_file, d.status, "
     "d.created_at, d.decided_at FROM deposits d JOIN deposit_methods m ON m.id = d.method_id";
@@ -155,6 +176,21 @@ std::optional<std::pair<std::string, std::string>> CurrentProof(Tx& tx, const st
     return std::make_pair(rows[0].Text(0), rows[0].Text(1));
 }
 
+// A suspended or banned player moves no money in or out. A user made before accounts existed
+// has no profile row yet, and is active.
+bool AccountOpen(Tx& tx, const std::string& userId) {
+    const auto rows = tx.Query("SELECT status FROM profiles WHERE user_id = $1", {userId});
+    return rows.empty() || rows[0].Text(0) == "active";
+}
+
+// Whether the player may take money out: an approved identity proof, or a withdrawal paid
+// before (which was checked when it was asked for).
+bool IdentityVerified(Tx& tx, const std::string& userId) {
+    return !tx.Query("SELECT 1 FROM identity_proofs WHERE user_id = $1 AND status = 'approved'", {userId})
+                .empty() ||
+           !tx.Query("SELECT 1 FROM withdrawals WHERE user_id = $1 AND status = 'paid'", {userId}).empty();
+}
+
 // A move this code builds is balanced and names accounts that exist; anything but Applied
 // (or a short balance, which the callers look at) is a bug, and the transaction is undone.
 void Require(MoveResult result, const std::string& key) {
@@ -164,7 +200,7 @@ void Require(MoveResult result, const std::string& key) {
 } // namespace
 
 std::vector<Migration> WalletMigrations() {
-    return {{20, WALLET_TABLES}};
+    return {{20, WALLET_TABLES}, {21, ONE_REFERENCE_ONE_DEPOSIT}};
 }
 
 const char* ToString(WalletResult result) {
@@ -193,8 +229,27 @@ const char* ToString(WalletResult result) {
         return "already decided";
     case WalletResult::NotAllowed:
         return "not allowed";
+    case WalletResult::BadReference:
+        return "not a payment reference";
+    case WalletResult::AccountClosed:
+        return "account suspended or banned";
+    case WalletResult::IdentityNotVerified:
+        return "identity not verified";
     }
     return "?";
+}
+
+std::string CanonicalReference(std::string_view typed) {
+    std::string out;
+    for (const char c : typed) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        const bool digit = u >= '0' && u <= '9';
+        if (!letter && !digit) continue;
+        if (out.empty() && u == '0') continue; // a leading zero
+        out += static_cast<char>(letter && u >= 'a' ? u - 'a' + 'A' : u);
+    }
+    return out;
 }
 
 Wallet::Wallet(Db& db, std::function<int64_t()> clock) : db_(db), clock_(std::move(clock)) {}
@@ -253,15 +308,13 @@ WalletResult Wallet::CreateDeposit(const NewDeposit& request, Deposit* out) {
                      {request.methodId});
         if (method.empty()) return WalletResult::UnknownMethod;
         if (!UserExists(tx, request.userId)) return WalletResult::UnknownUser;
+        if (!AccountOpen(tx, request.userId)) return WalletResult::AccountClosed;
         const Row& m = method[0];
         if (request.amount <= 0 || (m.Int(3) > 0 && request.amount < m.Int(3)))
             return WalletResult::BelowMinimum;
         if (m.Int(4) > 0 && request.amount > m.Int(4)) return WalletResult::AboveMaximum;
-        if (!tx.Query(
-                   "SELECT 1 FROM deposits WHERE method_id = $1 AND reference = $2 AND status <> 'rejected'",
-                   {request.methodId, request.reference})
-                 .empty())
-            return WalletResult::DuplicateReference;
+        const std::string key = CanonicalReference(request.reference);
+        if (key.empty()) return WalletResult::BadReference;
         if (tx.Query("SELECT COUNT(*) FROM deposits WHERE user_id = $1 AND status = 'pending'",
                      {request.userId})
                 .at(0)
@@ -278,9 +331,16 @@ WalletResult Wallet::CreateDeposit(const NewDeposit& request, Deposit* out) {
                   "pending",
                   now,
                   0};
-        tx.Exec("INSERT INTO deposits (id, user_id, method_id, amount, fee, reference, proof_file, status, "
-                "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, 'pending', $8)",
-                {d.id, d.userId, d.methodId, d.amount, d.fee, d.reference, d.proofFile, now});
+        // The unique index decides between two requests naming one payment at the same moment:
+        // the second one's insert is refused, whichever process or connection made it.
+        try {
+            tx.Exec("INSERT INTO deposits (id, user_id, method_id, amount, fee, reference, reference_key, "
+                    "proof_file, status, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 'pending', $9)",
+                    {d.id, d.userId, d.methodId, d.amount, d.fee, d.reference, key, d.proofFile, now});
+        } catch (const ConstraintError&) {
+            if (tx.Query("SELECT 1 FROM deposits WHERE reference_key = $1", {key}).empty()) throw;
+            return WalletResult::DuplicateReference;
+        }
         if (out) *out = d;
         return WalletResult::Done;
     });
@@ -307,6 +367,9 @@ WalletResult Wallet::DecideDeposit(const std::string& id, bool approve) {
         }
         tx.Exec("UPDATE deposits SET status = $1, decided_at = $2 WHERE id = $3 AND status = 'pending'",
                 {wanted, now, id});
+        // A rejected deposit lets go of its reference: the payment may still be the real
+        // payer's, who names it next.
+        if (!approve) tx.Exec("UPDATE deposits SET reference_key = NULL WHERE id = $1", {id});
         return WalletResult::Done;
     });
 }
@@ -328,6 +391,7 @@ WalletResult Wallet::RequestWithdrawal(const NewWithdrawal& request, Withdrawal*
                      {request.methodId});
         if (method.empty()) return WalletResult::UnknownMethod;
         if (!UserExists(tx, request.userId)) return WalletResult::UnknownUser;
+        if (!AccountOpen(tx, request.userId)) return WalletResult::AccountClosed;
         const Row& m = method[0];
         if (request.amount <= 0 || (m.Int(2) > 0 && request.amount < m.Int(2)))
             return WalletResult::BelowMinimum;
@@ -338,6 +402,7 @@ WalletResult Wallet::RequestWithdrawal(const NewWithdrawal& request, Withdrawal*
         const auto balances = SqlStore::BalancesOf(tx, request.userId);
         if (!balances) return WalletResult::UnknownUser;
         if (balances->winnings < request.amount) return WalletResult::InsufficientWinnings;
+        if (!IdentityVerified(tx, request.userId)) return WalletResult::IdentityNotVerified;
         Withdrawal w{"w" + RandomHex(12),
                      request.userId,
                      request.methodId,

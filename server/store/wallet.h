@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server::store {
@@ -51,7 +52,7 @@ struct Deposit {
     std::string methodName;
     Minor amount = 0;
     Minor fee = 0;         // kept by the house when approved
-    std::string reference; // the payment's reference the player typed (the bank's UTR)
+    std::string reference; // the payment's reference as the player typed it (the bank's UTR)
     std::string proofFile; // a stored proof picture's name, or empty
     std::string status;    // "pending", "approved", "rejected"
     int64_t createdAt = 0; // seconds since 1970
@@ -101,11 +102,14 @@ enum class WalletResult {
     AboveMaximum,
     InsufficientWinnings,
     DuplicateReference, // this payment reference was recorded already
+    BadReference,       // nothing of the reference is left once it is made canonical
     TooManyPending,
     NotFound,
-    AlreadyDone,    // the same decision was taken before: nothing changed now
-    AlreadyDecided, // the other decision was taken before: nothing changed now
-    NotAllowed,     // the player's state does not allow it (a proof under review, already verified)
+    AlreadyDone,         // the same decision was taken before: nothing changed now
+    AlreadyDecided,      // the other decision was taken before: nothing changed now
+    NotAllowed,          // the player's state does not allow it (a proof under review, already verified)
+    AccountClosed,       // the account is suspended or banned: no money in or out
+    IdentityNotVerified, // a first withdrawal waits for an approved identity proof
 };
 const char* ToString(WalletResult result);
 
@@ -113,9 +117,15 @@ struct NewDeposit {
     std::string userId;
     std::string methodId;
     Minor amount = 0;
-    std::string reference;
+    std::string reference; // as typed: kept for display, compared in its canonical form
     std::string proofFile;
 };
+
+// A payment reference the way the bank knows it: its letters and digits only, in capitals,
+// without the separators and the leading zeros that apps and players add, so that
+// "5254-8045-0039", "0525480450039" and "525480450039" name one payment. Empty when nothing is
+// left (no letter or digit, or only zeros).
+std::string CanonicalReference(std::string_view typed);
 
 struct NewWithdrawal {
     std::string userId;
@@ -136,14 +146,18 @@ public:
     std::vector<WithdrawMethod> WithdrawMethods();
     std::optional<WithdrawMethod> WithdrawMethodById(const std::string& id);
 
-    // A recorded deposit, pending until an operator approves it; `out` gets it when made.
+    // A recorded deposit, pending until an operator approves it; `out` gets it when made. A
+    // payment reference counts once across every method and account (its canonical form is
+    // unique in the table), unless the deposit that named it was rejected.
     WalletResult CreateDeposit(const NewDeposit& request, Deposit* out = nullptr);
     // Approving credits the deposit account (less the method's fee) once, keyed
     // "deposit:<id>:approve"; rejecting moves no money.
     WalletResult ApproveDeposit(const std::string& id);
     WalletResult RejectDeposit(const std::string& id);
 
-    // Holds the amount from the winnings until it is paid or rejected.
+    // Holds the amount from the winnings until it is paid or rejected. A player's first
+    // withdrawal needs an approved identity proof; one who has had a withdrawal paid is not
+    // asked again.
     WalletResult RequestWithdrawal(const NewWithdrawal& request, Withdrawal* out = nullptr);
     WalletResult MarkWithdrawalPaid(const std::string& id);
     WalletResult RejectWithdrawal(const std::string& id);

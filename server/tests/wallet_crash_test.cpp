@@ -103,6 +103,7 @@ protected:
         EXPECT_EQ(ledger.sum, 0);
         EXPECT_EQ(ledger.accountsOff, 0);
         EXPECT_EQ(ledger.negativeUsers, 0);
+        EXPECT_EQ(ledger.breaches, 0) << ledger;
         std::set<std::string> approved;
         for (const Deposit& d : deposits) {
             const auto now = wallet.DepositById(d.id);

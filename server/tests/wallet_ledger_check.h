@@ -1,17 +1,21 @@
-// What must hold of the ledger after any sequence of moves, crashes included: the postings of
-// all moves add up to nothing, and every player's balance is the sum of its postings (the
-// house's and the world's accounts keep no balance of their own: their postings are it).
+// What must hold of the ledger after any sequence of moves, crashes included, as the tests read
+// it: the store's own check (store/ledger_check.h, also `ruvi-server admin check-ledger`) with
+// the counts the older tests look at by name, and the balance of a house or world account.
 #pragma once
 
 #include "store/db.h"
+#include "store/ledger_check.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 struct LedgerCheck {
-    int64_t sum = 0;         // of every posting
-    int64_t accountsOff = 0; // players' accounts whose balance is not the sum of their postings
-    int64_t negativeUsers = 0;
+    int64_t sum = 0;           // of every posting
+    int64_t accountsOff = 0;   // players' accounts whose balance is not the sum of their postings
+    int64_t negativeUsers = 0; // players' accounts below zero
+    int64_t breaches = 0;      // of every invariant of the store's check
+    server::store::LedgerAudit audit;
 };
 
 // What the postings of one account add up to: the balance of a house or world account.
@@ -24,17 +28,22 @@ inline int64_t PostedTo(server::store::Tx& tx, const std::string& account) {
 }
 
 inline LedgerCheck CheckLedger(server::store::Db& db) {
-    using namespace server::store;
-    return db.With([](Tx& tx) {
-        LedgerCheck c;
-        c.sum = tx.Query("SELECT COALESCE(SUM(amount), 0) FROM ledger_postings").at(0).Int(0);
-        c.accountsOff =
-            tx.Query("SELECT COUNT(*) FROM accounts a WHERE a.user_id IS NOT NULL AND a.balance <> "
-                     "(SELECT COALESCE(SUM(p.amount), 0) FROM ledger_postings p WHERE p.account_id = a.id)")
-                .at(0)
-                .Int(0);
-        c.negativeUsers =
-            tx.Query("SELECT COUNT(*) FROM accounts WHERE user_id IS NOT NULL AND balance < 0").at(0).Int(0);
-        return c;
-    });
+    LedgerCheck c;
+    c.audit = server::store::AuditLedger(db);
+    c.sum = c.audit.postingsSum;
+    c.accountsOff = c.audit.balances.breaches;
+    c.negativeUsers = c.audit.negative.breaches;
+    c.breaches = c.audit.Breaches();
+    return c;
+}
+
+// The breaches, one invariant a line with its examples: for a failing expectation's message.
+inline std::ostream& operator<<(std::ostream& os, const LedgerCheck& c) {
+    for (const server::store::LedgerInvariant* i : c.audit.All()) {
+        if (i->breaches == 0) continue;
+        os << i->name << ": " << i->breaches << "\n";
+        for (const std::string& e : i->examples)
+            os << "    " << e << "\n";
+    }
+    return os;
 }

@@ -1,11 +1,14 @@
 // The wallet's routes over real HTTP on 127.0.0.1 (and the identity-proof form through the
 // router itself, whose body the test client cannot shape): every wrong body a clear 4xx with a
-// message that changes nothing, the replies in the keys the wallet screens read, and each
-// player seeing only their own money.
+// message that changes nothing, the replies in the keys the wallet screens read, each player
+// seeing only their own money, and the money rules the server keeps whatever the app shows:
+// what the operator closed, one deposit per payment reference, an identity before the first
+// withdrawal, no money in or out of a suspended account.
 #include "backend_fixture.h"
 #include "http_client.h"
 #include "wallet_ledger_check.h"
 
+#include "backend/routes.h"
 #include "backend/wallet_routes.h"
 #include "store/proof_files.h"
 #include "store/wallet.h"
@@ -98,9 +101,35 @@ protected:
         r.bearerToken = token;
         return through.Handle(r);
     }
-    Json Deposit(const std::string& ref, double amount = 100) {
+    Json Deposit(const std::string& ref, double amount = 100, const std::string& method = "upi") {
         return Json{
-            {"depositMethodId", "upi"}, {"amount", amount}, {"paymentDetails", {{"transactionId", ref}}}};
+            {"depositMethodId", method}, {"amount", amount}, {"paymentDetails", {{"transactionId", ref}}}};
+    }
+    // An approved identity proof: what a first withdrawal needs.
+    void Verify(const std::string& userId) {
+        store::Wallet wallet(store->Database());
+        ASSERT_EQ(wallet.SubmitIdentityProof(userId, "id.png", "image/png"), store::WalletResult::Done);
+        ASSERT_EQ(wallet.ApproveIdentity(userId), store::WalletResult::Done);
+    }
+    // What a refusal must leave as it was.
+    struct Money {
+        int64_t deposits, withdrawals, postings;
+        store::Balances asha;
+        bool operator==(const Money& o) const {
+            return deposits == o.deposits && withdrawals == o.withdrawals && postings == o.postings &&
+                   asha.deposit == o.asha.deposit && asha.winnings == o.asha.winnings;
+        }
+    };
+    Money Now() {
+        return {Count("deposits"), Count("withdrawals"), Count("ledger_postings"),
+                store->BalancesOf(asha.user.id).value()};
+    }
+    Json Profile(const std::string& token) {
+        return Http(port, {"POST", "/api/v1/member/getprofile", "{}", token}).Json();
+    }
+    static std::string Payout(double amount = 150) {
+        return Json{{"amount", amount}, {"methodId", "upi-payout"}, {"details", {{"upiId", "asha@okaxis"}}}}
+            .dump();
     }
 
     store::NewUser asha, bob;
@@ -222,6 +251,7 @@ TEST_F(WalletRoutes, RepliesCarryTheKeysTheScreensReadAndEachPlayerSeesOnlyTheir
     EXPECT_EQ(StoredFiles(), 1u);
     // The same reference in another case and with spaces is the same payment.
     EXPECT_EQ(Http(port, {"POST", CREATE, Deposit(" 412345678901 ").dump(), asha.token}).status, 409);
+    Verify(asha.user.id);
     const HttpReply bankPayout = Http(
         port,
         {"POST", WITHDRAW,
@@ -300,6 +330,129 @@ TEST_F(WalletRoutes, AnIdentityProofIsAPictureByItsBytesInOneStrictFormWithTheTo
     // Nothing serves the private folder.
     EXPECT_EQ(Http(port, {"GET", "/private/identity-proofs/" + proof.fileName}).status, 404);
     EXPECT_EQ(Http(port, {"GET", "/banners/../private/identity-proofs/" + proof.fileName}).status, 404);
+}
+
+TEST_F(WalletRoutes, WhatTheOperatorClosesIsClosedWhileSignInAndReadsGoOn) {
+    Verify(asha.user.id);
+    struct Case {
+        const char* what;
+        std::string settings;
+        const char* path;
+        std::string body;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"maintenance: a deposit", R"({"maintenance": {"enabled": true, "message": "Back at 6"}})", CREATE,
+         Deposit("512345678901").dump(), 503, "Back at 6"},
+        {"maintenance without a message: a deposit", R"({"maintenance": {"enabled": true}})", CREATE,
+         Deposit("512345678901").dump(), 503, "Ruvi is down for maintenance. Please try again later."},
+        {"withdrawals closed: a withdrawal",
+         R"({"withdrawals": {"enabled": false, "warning": "Withdrawals open from 10:00 to 18:00"}})",
+         WITHDRAW, Payout(), 403, "Withdrawals open from 10:00 to 18:00"},
+        {"withdrawals closed without a warning: a withdrawal", R"({"withdrawals": {"enabled": false}})",
+         WITHDRAW, Payout(), 403, "Withdrawals are closed right now. Please try again later."},
+        {"withdrawals closed: a withdrawal with a wrong body too",
+         R"({"withdrawals": {"enabled": false, "warning": "Closed today"}})", WITHDRAW, "{}", 403,
+         "Closed today"},
+    };
+    const Money before = Now();
+    for (const Case& c : cases) {
+        WriteSettings(c.settings);
+        const HttpReply r = Http(port, {"POST", c.path, c.body, asha.token});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.Json()["success"], false) << c.what;
+        EXPECT_EQ(r.Json()["message"], c.message) << c.what;
+        EXPECT_TRUE(Now() == before) << c.what << ": something changed";
+        // Sign-in and reads go on; the profile says why withdrawals are closed before the player
+        // tries.
+        EXPECT_EQ(Http(port, {"POST", "/api/v1/auth/sendOtp", R"({"phoneNumber":"9876543210"})"}).status, 200)
+            << c.what;
+        for (const char* read :
+             {"/api/v1/deposit-management/methods/active", "/api/v1/member/withdraw-methods", HISTORY})
+            EXPECT_EQ(Http(port, {"GET", read, std::nullopt, asha.token}).status, 200)
+                << c.what << " " << read;
+        const Json status = Profile(asha.token)["withdrawalStatus"];
+        if (std::string(c.path) == WITHDRAW)
+            EXPECT_EQ(status, (Json{{"canWithdraw", false}, {"warning", c.message}})) << c.what;
+        else
+            EXPECT_EQ(status["canWithdraw"], true) << c.what;
+        now += 31'000; // past the sign-in code's resend limit
+    }
+
+    // Opened again: both go through.
+    WriteSettings(R"({"maintenance": {"enabled": false}, "withdrawals": {"enabled": true, "warning": "x"}})");
+    EXPECT_EQ(Http(port, {"POST", CREATE, Deposit("512345678901").dump(), asha.token}).status, 200);
+    EXPECT_EQ(Http(port, {"POST", WITHDRAW, Payout(), asha.token}).status, 200);
+    EXPECT_EQ(store->BalancesOf(asha.user.id)->winnings, 35000);
+    const LedgerCheck ledger = CheckLedger(store->Database());
+    EXPECT_EQ(ledger.breaches, 0) << ledger;
+}
+
+TEST_F(WalletRoutes, APaymentReferenceIsUsedOnceWhateverItsFormMethodOrPlayer) {
+    ASSERT_EQ(Http(port, {"POST", CREATE, Deposit("5254-8045-0039").dump(), asha.token}).status, 200);
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string token;
+        int status;
+    };
+    const Case cases[] = {
+        {"the digits alone", Deposit("525480450039").dump(), asha.token, 409},
+        {"a leading zero", Deposit("0525480450039").dump(), asha.token, 409},
+        {"spaces", Deposit("5254 8045 0039").dump(), asha.token, 409},
+        {"another method", Deposit("525480450039", 200, "bank-transfer").dump(), asha.token, 409},
+        {"another player", Deposit("5254-8045-0039").dump(), bob.token, 409},
+        {"only zeros", Deposit("0000-0000").dump(), asha.token, 400},
+        {"other separators", Deposit("5254_8045_0039").dump(), asha.token, 400},
+        {"too long", Deposit(std::string(41, '7')).dump(), asha.token, 400},
+    };
+    const Money before = Now();
+    for (const Case& c : cases) {
+        const HttpReply r = Http(port, {"POST", CREATE, c.body, c.token});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        if (c.status == 409) {
+            EXPECT_EQ(r.Json()["message"], "This payment reference was already used") << c.what;
+        }
+        EXPECT_FALSE(r.Json()["message"].get<std::string>().empty()) << c.what;
+    }
+    EXPECT_TRUE(Now() == before);
+    // Shown as the player typed it.
+    const Json mine = Http(port, {"GET", HISTORY, std::nullopt, asha.token}).Json();
+    EXPECT_EQ(mine["deposits"][0]["description"], "UPI 5254-8045-0039");
+}
+
+TEST_F(WalletRoutes, AFirstWithdrawalWaitsForAVerifiedIdentity) {
+    const Money before = Now();
+    const HttpReply first = Http(port, {"POST", WITHDRAW, Payout(), asha.token});
+    EXPECT_EQ(first.status, 403) << first.body;
+    EXPECT_EQ(first.Json()["message"], "Verify your identity before your first withdrawal");
+    EXPECT_TRUE(Now() == before);
+    Verify(asha.user.id);
+    const HttpReply verified = Http(port, {"POST", WITHDRAW, Payout(), asha.token});
+    EXPECT_EQ(verified.status, 200) << verified.body;
+    EXPECT_EQ(store->BalancesOf(asha.user.id)->winnings, 35000);
+}
+
+TEST_F(WalletRoutes, ASuspendedAccountThatStillHoldsATokenMovesNoMoney) {
+    Verify(asha.user.id);
+    ASSERT_TRUE(accounts->SetStatus(asha.user.id, store::AccountStatus::Suspended, "chargebacks", 1));
+    // Suspending drops every token; one issued in the same moment would still reach the routes.
+    std::string token;
+    store->Database().Transact(
+        [&](store::Tx& tx) { token = store::SqlStore::IssueToken(tx, asha.user.id, now.load() / 1000); });
+    const Money before = Now();
+    for (const auto& [path, body] :
+         {std::pair<const char*, std::string>{CREATE, Deposit("712345678901").dump()},
+          {WITHDRAW, Payout()}}) {
+        const HttpReply r = Http(port, {"POST", path, body, token});
+        EXPECT_EQ(r.status, 403) << path << ": " << r.body;
+        EXPECT_EQ(r.Json()["message"],
+                  server::backend::BanMessage(store::AccountStatus::Suspended, "chargebacks"))
+            << path;
+    }
+    EXPECT_TRUE(Now() == before);
+    EXPECT_EQ(Http(port, {"GET", HISTORY, std::nullopt, token}).status, 200); // reads go on
 }
 
 } // namespace

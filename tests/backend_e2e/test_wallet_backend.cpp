@@ -1,7 +1,8 @@
 // The app's own REST client against the real backend in this process, over loopback: the
 // methods the add-money and withdrawal screens list, a deposit recorded and approved by the
-// operator's command (the balance changes once), a withdrawal held from the winnings, and an
-// identity proof sent as the identity-proof screen sends it, with the bearer token.
+// operator's command (the balance changes once), a withdrawal held from the winnings once the
+// identity is verified, and an identity proof sent as the identity-proof screen sends it, with
+// the bearer token.
 #include "backend/network_manager.h"
 
 #include "admin/admin.h"
@@ -174,7 +175,7 @@ TEST_F(WalletBackend, ADepositApprovedByTheOperatorChangesTheBalanceOnce) {
                                             {"paymentDetails", {{"transactionId", "412345678901"}}}});
     EXPECT_FALSE(again);
     EXPECT_EQ(refusal["success"], false);
-    EXPECT_EQ(refusal["message"], "This transaction ID has already been submitted");
+    EXPECT_EQ(refusal["message"], "This payment reference was already used");
     EXPECT_EQ(Balances().deposit, 25050);
 }
 
@@ -190,9 +191,19 @@ TEST_F(WalletBackend, AWithdrawalIsHeldFromTheWinningsAndTheProfileSaysWhyNoSeco
     const std::string detail = upi["userData"][0]["name"];
     EXPECT_EQ(detail, "upiId");
 
-    const auto [asked, reply] =
-        PostJson("/api/v1/member/withdraw",
-                 {{"amount", 150}, {"methodId", upi["_id"]}, {"details", {{detail, "asha@okaxis"}}}});
+    // A first withdrawal waits for the identity check; the operator approves the proof.
+    const Json body{{"amount", 150}, {"methodId", upi["_id"]}, {"details", {{detail, "asha@okaxis"}}}};
+    const auto [unverified, why] = PostJson("/api/v1/member/withdraw", body);
+    EXPECT_FALSE(unverified);
+    EXPECT_EQ(why["message"], "Verify your identity before your first withdrawal");
+    EXPECT_EQ(Balances().winnings, 40000);
+    ASSERT_EQ(store::Wallet(store->Database()).SubmitIdentityProof(asha.user.id, "id.png", "image/png"),
+              store::WalletResult::Done);
+    int approved = -1;
+    Admin({"kyc", "approve", asha.user.id}, &approved);
+    ASSERT_EQ(approved, 0);
+
+    const auto [asked, reply] = PostJson("/api/v1/member/withdraw", body);
     ASSERT_TRUE(asked) << reply.dump();
     EXPECT_EQ(Balances().winnings, 25000);
     const Json members = server::backend::WalletProfileMembers(context, asha.user.id);
