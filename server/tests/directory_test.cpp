@@ -3,11 +3,11 @@
 // on one Redis and one store whose clients meet at one table. The directory reads the time
 // the test hands it; only the two programs run on the real clock.
 #include "child_process.h"
-#include "server_process.h"
-#include "wallet_ledger_check.h"
 #include "directory/memory_directory.h"
 #include "directory/redis_directory.h"
+#include "server_process.h"
 #include "store/sqlite_store.h"
+#include "wallet_ledger_check.h"
 #include "ws_client.h"
 
 #include <gtest/gtest.h>
@@ -336,9 +336,9 @@ TEST(RoomOwnerKilled, AnotherProcessClaimsTheRoomAndTheMatchEndsThereAndPaysOnce
         const std::string prefix = NewPrefix();
         auto spawn = [&] {
             return std::make_unique<server::testing::ServerProcess>(
-                std::vector<std::string>{RUVI_SERVER_PATH, "--port", "0", "--data-dir", dir.string(), "--redis",
-                                         "127.0.0.1:" + std::to_string(RedisServer::Shared().port), "--redis-prefix",
-                                         prefix, "--beat-ms", "250", "--alive-ms", "2000"},
+                std::vector<std::string>{RUVI_SERVER_PATH, "--port", "0", "--data-dir", dir.string(),
+                                         "--redis", "127.0.0.1:" + std::to_string(RedisServer::Shared().port),
+                                         "--redis-prefix", prefix, "--beat-ms", "250", "--alive-ms", "2000"},
                 std::vector<std::pair<std::string, std::string>>{});
         };
         auto owner = spawn(), heir = spawn();
@@ -355,8 +355,9 @@ TEST(RoomOwnerKilled, AnotherProcessClaimsTheRoomAndTheMatchEndsThereAndPaysOnce
             a.WaitFor("player-id");
             b.WaitFor("player-id");
             for (auto [c, u] : {std::pair{&a, &asha}, std::pair{&b, &bilal}})
-                c->Send(R"(join-game,{"slotId":"classic-2-10","playerNumber":2,"gameMode":"classic","userId":")" +
-                        u->user.id + R"("})");
+                c->Send(
+                    R"(join-game,{"slotId":"classic-2-10","playerNumber":2,"gameMode":"classic","userId":")" +
+                    u->user.id + R"("})");
             room = a.WaitFor("match-found")["roomId"];
             a.Send("confirm-match,{}");
             b.Send("confirm-match,{}");
@@ -383,10 +384,8 @@ TEST(RoomOwnerKilled, AnotherProcessClaimsTheRoomAndTheMatchEndsThereAndPaysOnce
         EXPECT_EQ(win["winnerId"], sb);
         EXPECT_EQ(win["reason"], "left");
         heir->Signal(SIGTERM);
-        while (a.Open() && a.Next()) {
-        }
-        while (b.Open() && b.Next()) {
-        }
+        while (a.Open() && a.Next()) {}
+        while (b.Open() && b.Next()) {}
         EXPECT_EQ(heir->Wait(), 0);
         EXPECT_EQ(store.Balance(asha.user.id), 4000);
         EXPECT_EQ(store.Balance(bilal.user.id), 4000 + 1800);
@@ -394,8 +393,8 @@ TEST(RoomOwnerKilled, AnotherProcessClaimsTheRoomAndTheMatchEndsThereAndPaysOnce
         const LedgerCheck c = CheckLedger(store.Database());
         EXPECT_EQ(c.sum, 0);
         EXPECT_EQ(c.accountsOff, 0);
-        server::testing::ServerProcess check({RUVI_SERVER_PATH, "admin", "check-ledger", "--data-dir", dir.string()},
-                                             {});
+        server::testing::ServerProcess check(
+            {RUVI_SERVER_PATH, "admin", "check-ledger", "--data-dir", dir.string()}, {});
         EXPECT_EQ(check.Wait(), 0) << check.Output();
     }
     std::filesystem::remove_all(dir);

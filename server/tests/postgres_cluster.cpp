@@ -130,7 +130,7 @@ int Run(const std::vector<std::string>& argv, const std::string& user, const fs:
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-uint16_t FreePort() {
+uint16_t UnusedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -216,7 +216,7 @@ std::unique_ptr<PostgresCluster> PostgresCluster::Start() {
 
     // Another process may take the port between our look and the server's bind: try another.
     for (int attempt = 0;; ++attempt) {
-        c->port_ = FreePort();
+        c->port_ = UnusedPort();
         if (Run({c->bin_ + "/pg_ctl", "-D", (dir / "data").string(), "-l", (dir / "server.log").string(),
                  "-w", "-t", "60", "-s", "-o", "-p " + std::to_string(c->port_), "start"},
                 c->runAs_, log) == 0)
