@@ -23,6 +23,7 @@
 #include "game/room.h"
 #include "match/rules/moves.h"
 #include "protocol/frame.h"
+#include "store/ledger_check.h"
 #include "store/sqlite_store.h"
 
 #include <algorithm>
@@ -103,6 +104,12 @@ public:
     }
 
     void CheckMoney() {
+        // The operator's check of the ledger holds after every line, crashes and restarts included.
+        const store::LedgerAudit audit = store::AuditLedger(store_.Database());
+        for (const store::LedgerInvariant* i : audit.All())
+            if (i->breaches > 0)
+                Fail("the ledger breaks \"" + i->name + "\"" +
+                     (i->examples.empty() ? "" : ": " + i->examples[0]));
         store::Minor balances = 0, lo = 0, hi = 0;
         for (const Client& c : clients_) {
             const auto b = store_.Balance(c.player.userId);
