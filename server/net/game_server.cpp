@@ -107,6 +107,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     bool stopping = false;
     // Bots' rooms made by the lobby's work, started once its frames are out.
     std::vector<game::ReadyMatch> botReady;
+    std::mutex resumeMutex;
     int64_t lastBarCheckMs = 0;
     int64_t barredSince = 0;                 // seconds: where the next look at bars starts
     std::map<std::string, int64_t> barsSeen; // user -> time of the bar handled
@@ -669,6 +670,8 @@ void GameServer::Impl::RefundOrphanRounds() {
 }
 
 bool GameServer::Impl::ResumeRoom(const store::JournalEntry& e) {
+    // Two players coming back at once, or a beat meanwhile, resume a room only once.
+    std::lock_guard resuming(resumeMutex);
     {
         std::lock_guard lock(directoryMutex);
         if (rooms.count(e.roomId)) return true;
@@ -823,6 +826,8 @@ void GameServer::Impl::StartRoom(std::unique_ptr<game::Room> room, bool announce
     asio::dispatch(host->strand, [self = shared_from_this(), host, announce] {
         game::Outbox out;
         if (announce) {
+            // Owned here from its first journal on: no other process may resume it meanwhile.
+            self->directory.Claim(host->room->Id(), host->room->People(), self->Now());
             host->room->Start(self->Now(), out);
             // The round's fees now belong to a running room: its first journal and the round's
             // start are one transaction. A round refunded meanwhile starts nothing.
