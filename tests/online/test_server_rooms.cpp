@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace server_rooms_test {
 
 using engine::Json;
 using ruvi_test::WsTestServer;
@@ -549,4 +549,4 @@ INSTANTIATE_TEST_SUITE_P(
                                    "You lost"}),
     CaseName());
 
-} // namespace
+} // namespace server_rooms_test
