@@ -26,11 +26,14 @@ public:
         JOURNAL,
         FORGET,
         JOURNALLED,
+        ROUNDS,
+        SETTLE,
+        BARRED,
         CALLS
     };
-    static constexpr const char* NAMES[CALLS] = {"AddUser", "UserByToken", "UserById",  "Balance",
-                                                 "Apply",   "Applied",     "Slots",     "SlotById",
-                                                 "Journal", "Forget",      "Journalled"};
+    static constexpr const char* NAMES[CALLS] = {
+        "AddUser",  "UserByToken", "UserById", "Balance",    "Apply",  "Applied", "Slots",
+        "SlotById", "Journal",     "Forget",   "Journalled", "Rounds", "Settle",  "BarredSince"};
 
     explicit TimedStore(server::store::Store& inner) : inner_(inner) {}
 
@@ -108,6 +111,25 @@ public:
     }
     std::vector<server::store::JournalEntry> Journalled() override {
         return Timed(JOURNALLED, [&] { return inner_.Journalled(); });
+    }
+    server::store::TransferResult ChargeRoundFee(const server::store::Round& round, const std::string& userId,
+                                                 server::store::Minor fee) override {
+        return Timed(APPLY, [&] { return inner_.ChargeRoundFee(round, userId, fee); });
+    }
+    bool StartRound(const server::store::JournalEntry& first) override {
+        return Timed(JOURNAL, [&] { return inner_.StartRound(first); });
+    }
+    std::vector<std::string> RefundRound(const std::string& roomId, bool evenIfStarted) override {
+        return Timed(ROUNDS, [&] { return inner_.RefundRound(roomId, evenIfStarted); });
+    }
+    std::vector<server::store::OpenRound> OpenRounds() override {
+        return Timed(ROUNDS, [&] { return inner_.OpenRounds(); });
+    }
+    server::store::SettleResult Settle(const server::store::Settlement& settlement) override {
+        return Timed(SETTLE, [&] { return inner_.Settle(settlement); });
+    }
+    std::vector<server::store::Barred> BarredSince(int64_t sinceSeconds) override {
+        return Timed(BARRED, [&] { return inner_.BarredSince(sinceSeconds); });
     }
 
     server::store::Store& inner_;
