@@ -36,6 +36,7 @@ constexpr const char* USAGE = R"(usage:
       sent with AUTH). --beat-ms N (default 10000) is how often the process tells the
       directory it is alive, --alive-ms N (default 30000) how long a process counts as alive
       after its last beat: a stopped process's rooms and rounds are taken over after that.
+      --bot-ms N (default 1200) is how long a server bot takes to roll, and again to move.
   ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
@@ -151,6 +152,11 @@ int main(int argc, char** argv) {
             redis.emplace();
             redis->host = v->substr(0, colon);
             redis->port = *port;
+        } else if (a == "--bot-ms") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v, 0, 60'000) : std::nullopt;
+            if (!n) return Fail("--bot-ms needs milliseconds, 0 to 60000");
+            options.timing.botRollMs = options.timing.botMoveMs = *n;
         } else if (a == "--beat-ms" || a == "--alive-ms") {
             const auto v = value();
             const auto n = v ? ParseInt(*v, 50, 3'600'000) : std::nullopt;
