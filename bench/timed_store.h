@@ -29,11 +29,13 @@ public:
         ROUNDS,
         SETTLE,
         BARRED,
+        SELF_EXCLUDED,
         CALLS
     };
     static constexpr const char* NAMES[CALLS] = {
-        "AddUser",  "UserByToken", "UserById", "Balance",    "Apply",  "Applied", "Slots",
-        "SlotById", "Journal",     "Forget",   "Journalled", "Rounds", "Settle",  "BarredSince"};
+        "AddUser",    "UserByToken", "UserById", "Balance",     "Apply",
+        "Applied",    "Slots",       "SlotById", "Journal",     "Forget",
+        "Journalled", "Rounds",      "Settle",   "BarredSince", "SelfExcludedUntil"};
 
     explicit TimedStore(server::store::Store& inner) : inner_(inner) {}
 
@@ -130,6 +132,9 @@ public:
     }
     std::vector<server::store::Barred> BarredSince(int64_t sinceSeconds) override {
         return Timed(BARRED, [&] { return inner_.BarredSince(sinceSeconds); });
+    }
+    std::optional<int64_t> SelfExcludedUntil(const std::string& userId) override {
+        return Timed(SELF_EXCLUDED, [&] { return inner_.SelfExcludedUntil(userId); });
     }
 
     server::store::Store& inner_;

@@ -53,6 +53,7 @@ void AddBackendRoutes(Router& router, BackendContext& context) {
     if (context.store) AddSlotRoutes(router, context);
     AddSupportRoutes(router, context);
     AddWalletRoutes(router, context);
+    AddPlayLimitRoutes(router, context);
 }
 
 } // namespace server::backend

@@ -4,6 +4,7 @@
 
 #include "backend/context.h"
 #include "backend/router.h"
+#include "store/play_limits.h"
 
 #include <filesystem>
 
@@ -33,6 +34,12 @@ std::optional<std::string> NormalPhone(const std::string& typed);
 std::string BanMessage(store::AccountStatus status, const std::string& reason);
 // deposit and withdraw methods, deposits, withdrawals, their history, the identity-proof upload
 void AddWalletRoutes(Router& router, BackendContext& context);
+
+// the player's own deposit limits, the 18+ confirmation and self-exclusion
+void AddPlayLimitRoutes(Router& router, BackendContext& context);
+// The 403 a deposit gets when the player's own bounds refuse it: the message, and the
+// remaining allowance (`remaining`, rupees) or the end of the self-exclusion.
+Response PlayBarResponse(const store::DepositBar& bar);
 
 // support tickets, referral stats, game history and totals, leaderboard, tournaments
 void AddSupportRoutes(Router& router, BackendContext& context);

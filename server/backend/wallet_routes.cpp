@@ -318,8 +318,9 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
 
     const StoredFile proofFile(*wallet.paymentProofs, proof, proofType);
     store::Deposit made;
+    store::DepositBar bar;
     const WalletResult result =
-        wallet.store->CreateDeposit({call.userId, methodId, amount, reference, proofFile.name}, &made);
+        wallet.store->CreateDeposit({call.userId, methodId, amount, reference, proofFile.name}, &made, &bar);
     if (result == WalletResult::Done) proofFile.Keep();
     switch (result) {
     case WalletResult::Done:
@@ -340,6 +341,8 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
                                  " deposits waiting for approval; wait until they are checked");
     case WalletResult::UnknownMethod:
         throw HttpError(400, "Unknown deposit method");
+    case WalletResult::PlayBarred:
+        return PlayBarResponse(bar);
     default:
         throw HttpError(400, std::string("Deposit refused: ") + store::ToString(result));
     }

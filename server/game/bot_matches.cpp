@@ -2,6 +2,7 @@
 
 #include "game/crash_point.h"
 #include "game/room.h"
+#include "store/play_limits.h"
 
 namespace server::game {
 
@@ -34,6 +35,10 @@ std::optional<ReadyMatch> BotMatches::Start(const Player& p, const std::string& 
     }
     if (slot->players < 2 || slot->players > 4) {
         Refuse(p, "This table cannot be played against bots", out);
+        return std::nullopt;
+    }
+    if (const auto until = slot->entryFee > 0 ? store_.SelfExcludedUntil(p.userId) : std::nullopt) {
+        Refuse(p, store::SelfExclusionMessage(*until), out);
         return std::nullopt;
     }
     ReadyMatch m;

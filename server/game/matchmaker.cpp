@@ -3,6 +3,7 @@
 #include "directory/memory_directory.h"
 #include "game/crash_point.h"
 #include "protocol/frame.h"
+#include "store/play_limits.h"
 
 #include <algorithm>
 
@@ -79,6 +80,12 @@ void Matchmaker::Join(const Player& p, const std::string& slotId, int64_t nowMs,
     if (const std::string closed = maintenance ? maintenance() : std::string(); !closed.empty()) {
         out.Send(p.socketId,
                  ServerFrame("matchmaking-cancelled", Json{{"message", closed}, {"newBalance", balance}}));
+        return;
+    }
+    if (const auto until = slot->entryFee > 0 ? store_.SelfExcludedUntil(p.userId) : std::nullopt) {
+        out.Send(p.socketId,
+                 ServerFrame("matchmaking-cancelled", Json{{"message", store::SelfExclusionMessage(*until)},
+                                                           {"newBalance", balance}}));
         return;
     }
     if (store_.Balance(p.userId).value_or(0) < slot->entryFee) {

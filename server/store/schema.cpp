@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include "store/play_limits.h"
 #include "store/support.h"
 #include "store/wallet.h"
 
@@ -7,7 +8,8 @@ namespace server::store {
 
 std::vector<Migration> AllMigrations() {
     std::vector<Migration> all;
-    for (auto part : {CoreMigrations, AccountMigrations, WalletMigrations, SupportMigrations})
+    for (auto part :
+         {CoreMigrations, AccountMigrations, WalletMigrations, PlayLimitMigrations, SupportMigrations})
         for (const Migration& m : part())
             all.push_back(m);
     return all;

@@ -1,5 +1,6 @@
 #include "store/sql_store.h"
 
+#include "store/play_limits.h"
 #include "store/schema.h"
 #include "store/support.h"
 
@@ -534,6 +535,11 @@ std::vector<Barred> SqlStore::BarredSince(int64_t sinceSeconds) {
             out.push_back({r.Text(0), r.Text(1), r.Int(2)});
         return out;
     });
+}
+
+std::optional<int64_t> SqlStore::SelfExcludedUntil(const std::string& userId) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) { return PlayLimits::ExcludedUntilIn(tx, userId, now); });
 }
 
 } // namespace server::store

@@ -37,6 +37,7 @@ public:
     std::vector<OpenRound> OpenRounds() override;
     SettleResult Settle(const Settlement& settlement) override;
     std::vector<Barred> BarredSince(int64_t sinceSeconds) override;
+    std::optional<int64_t> SelfExcludedUntil(const std::string& userId) override;
 
     int SchemaVersion();
 

@@ -180,6 +180,9 @@ public:
     virtual SettleResult Settle(const Settlement& settlement) = 0;
     // Accounts barred from play since `sinceSeconds` (inclusive), in the order they were barred.
     virtual std::vector<Barred> BarredSince(int64_t sinceSeconds) = 0;
+    // When the player's own self-exclusion ends (seconds since 1970), while it lasts: no paid
+    // table until then.
+    virtual std::optional<int64_t> SelfExcludedUntil(const std::string& userId) = 0;
 };
 
 // SHA-256 of the token in lower-case hex: what the users table keeps.

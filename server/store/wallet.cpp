@@ -235,6 +235,8 @@ const char* ToString(WalletResult result) {
         return "account suspended or banned";
     case WalletResult::IdentityNotVerified:
         return "identity not verified";
+    case WalletResult::PlayBarred:
+        return "barred by the player's own limits";
     }
     return "?";
 }
@@ -299,7 +301,7 @@ std::optional<WithdrawMethod> Wallet::WithdrawMethodById(const std::string& id) 
     return std::nullopt;
 }
 
-WalletResult Wallet::CreateDeposit(const NewDeposit& request, Deposit* out) {
+WalletResult Wallet::CreateDeposit(const NewDeposit& request, Deposit* out, DepositBar* bar) {
     const int64_t now = Now();
     return db_.With([&](Tx& tx) -> WalletResult {
         const auto method =
@@ -320,6 +322,11 @@ WalletResult Wallet::CreateDeposit(const NewDeposit& request, Deposit* out) {
                 .at(0)
                 .Int(0) >= MAX_PENDING_DEPOSITS)
             return WalletResult::TooManyPending;
+        if (const DepositBar barred = PlayLimits::CheckDeposit(tx, request.userId, request.amount, now);
+            barred.kind != DepositBar::None) {
+            if (bar) *bar = barred;
+            return WalletResult::PlayBarred;
+        }
         Deposit d{"d" + RandomHex(12),
                   request.userId,
                   request.methodId,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/db.h"
+#include "store/play_limits.h"
 #include "store/store.h"
 
 #include <cstdint>
@@ -110,6 +111,7 @@ enum class WalletResult {
     NotAllowed,          // the player's state does not allow it (a proof under review, already verified)
     AccountClosed,       // the account is suspended or banned: no money in or out
     IdentityNotVerified, // a first withdrawal waits for an approved identity proof
+    PlayBarred,          // the player's own bounds refuse the deposit (see DepositBar)
 };
 const char* ToString(WalletResult result);
 
@@ -148,8 +150,10 @@ public:
 
     // A recorded deposit, pending until an operator approves it; `out` gets it when made. A
     // payment reference counts once across every method and account (its canonical form is
-    // unique in the table), unless the deposit that named it was rejected.
-    WalletResult CreateDeposit(const NewDeposit& request, Deposit* out = nullptr);
+    // unique in the table), unless the deposit that named it was rejected. The player's own
+    // bounds (PlayLimits) are checked in the same transaction as the insert: PlayBarred, with
+    // `bar` told why, when they refuse it.
+    WalletResult CreateDeposit(const NewDeposit& request, Deposit* out = nullptr, DepositBar* bar = nullptr);
     // Approving credits the deposit account (less the method's fee) once, keyed
     // "deposit:<id>:approve"; rejecting moves no money.
     WalletResult ApproveDeposit(const std::string& id);
