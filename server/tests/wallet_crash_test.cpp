@@ -63,6 +63,7 @@ protected:
         Wallet wallet(store->Database());
         for (int i = 0; i < DEPOSITS; ++i) {
             const std::string user = store->AddUser("player" + std::to_string(i), 0, false).user.id;
+            ASSERT_EQ(PlayLimits(store->Database()).ConfirmAdult(user), PlayLimitResult::Done);
             Deposit d;
             ASSERT_EQ(wallet.CreateDeposit({user, "upi", 1000 + 37 * i, "utr" + std::to_string(i), ""}, &d),
                       WalletResult::Done);

@@ -35,6 +35,8 @@ AuditWorld MakeAuditWorld(SqlStore& store) {
     w.asha = store.AddUser("Asha", 10000, false).user.id;
     w.ravi = store.AddUser("Ravi", 10000, false).user.id;
     w.bilal = store.AddUser("Bilal", 0, false).user.id;
+    for (const std::string& id : {w.asha, w.ravi, w.bilal})
+        EXPECT_EQ(PlayLimits(store.Database()).ConfirmAdult(id), PlayLimitResult::Done);
     Wallet wallet(store.Database());
     auto done = [](WalletResult r) { EXPECT_EQ(r, WalletResult::Done) << ToString(r); };
 

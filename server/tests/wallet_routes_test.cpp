@@ -71,6 +71,9 @@ protected:
         BackendFixture::SetUp();
         asha = store->AddUser("Asha", 0, false);
         bob = store->AddUser("Bob", 100000, false);
+        for (const auto* who : {&asha, &bob})
+            ASSERT_EQ(store::PlayLimits(store->Database()).ConfirmAdult(who->user.id),
+                      store::PlayLimitResult::Done);
         const store::LedgerMove won{
             "grant:won",
             "grant",

@@ -32,6 +32,7 @@ protected:
 
     std::string NewUser(Minor deposit = 0, Minor winnings = 0) {
         const std::string id = store->AddUser("Asha", deposit, false).user.id;
+        EXPECT_EQ(PlayLimits(store->Database()).ConfirmAdult(id), PlayLimitResult::Done);
         if (winnings > 0) {
             const LedgerMove won{"grant:" + id + ":won",
                                  "grant",
@@ -457,6 +458,7 @@ TEST_P(WalletReferenceStep, KeepsTheOldestOfAPaymentNamedTwiceAndRunsThrough) {
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "ab12cd", ""}), WalletResult::DuplicateReference);
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "777-777-777-777", ""}),
               WalletResult::DuplicateReference);
+    ASSERT_EQ(PlayLimits(store->Database()).ConfirmAdult("u2"), PlayLimitResult::Done);
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "888888888888", ""}), WalletResult::Done);
     EXPECT_EQ(wallet.DepositById("d1")->reference, "5254-8045-0039"); // as it was typed
 }

@@ -83,6 +83,8 @@ protected:
         engine::Settings::Install(s);
         auto* nm = eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
         asha = store->AddUser("Asha", 0, false);
+        ASSERT_EQ(server::store::PlayLimits(store->Database()).ConfirmAdult(asha.user.id),
+                  server::store::PlayLimitResult::Done);
         nm->SetAuthToken(asha.token);
         screen = eng->CreateObject("WalletScreen")->AddComponent<WalletScreenProbe>();
     }
