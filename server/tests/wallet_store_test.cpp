@@ -453,12 +453,12 @@ TEST_P(WalletReferenceStep, KeepsTheOldestOfAPaymentNamedTwiceAndRunsThrough) {
 
     // From now on the kept keys decide.
     Wallet wallet(store->Database());
+    ASSERT_EQ(PlayLimits(store->Database()).ConfirmAdult("u2"), PlayLimitResult::Done);
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "5254 8045 0039", ""}),
               WalletResult::DuplicateReference);
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "ab12cd", ""}), WalletResult::DuplicateReference);
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "777-777-777-777", ""}),
               WalletResult::DuplicateReference);
-    ASSERT_EQ(PlayLimits(store->Database()).ConfirmAdult("u2"), PlayLimitResult::Done);
     EXPECT_EQ(wallet.CreateDeposit({"u2", "upi", 5000, "888888888888", ""}), WalletResult::Done);
     EXPECT_EQ(wallet.DepositById("d1")->reference, "5254-8045-0039"); // as it was typed
 }
