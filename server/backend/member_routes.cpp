@@ -100,6 +100,7 @@ void AddMemberRoutes(Router& router, BackendContext& ctx) {
                 status["canWithdraw"] = status["canWithdraw"].get<bool>() && w["canWithdraw"].get<bool>();
                 if (status["warning"].get<std::string>().empty()) status["warning"] = w["warning"];
             }
+            if (wallet.contains("playLimits")) profile["playLimits"] = wallet["playLimits"];
             return Response::FromJson(std::move(profile));
         },
         Access::Member);

@@ -454,10 +454,17 @@ Json WalletProfileMembers(BackendContext& context, const std::string& userId) {
     // Closed by the operator: the app shows the reason at once (it takes a closed status with
     // no warning for an open one), and the withdrawal route gives the same one.
     if (const auto why = WithdrawalsClosed(context)) withdrawal = {false, *why};
+    const int64_t now = context.NowSeconds();
+    const store::PlaySettings play =
+        store::PlayLimits(sql->Database(), [now] { return now; }).SettingsOf(userId);
     return Json{
         {"kycStatus", kyc.status},
         {"isKyc", kyc.verified},
-        {"withdrawalStatus", Json{{"canWithdraw", withdrawal.canWithdraw}, {"warning", withdrawal.warning}}}};
+        {"withdrawalStatus", Json{{"canWithdraw", withdrawal.canWithdraw}, {"warning", withdrawal.warning}}},
+        {"playLimits",
+         Json{{"adultConfirmed", play.adultConfirmedAt > 0},
+              {"selfExcluded", play.Excluded(now)},
+              {"selfExcludedUntil", play.Excluded(now) ? Json(IsoUtc(play.excludedUntil)) : Json()}}}};
 }
 
 void AddWalletRoutes(Router& router, BackendContext& context) {

@@ -207,7 +207,11 @@ TEST_F(PlayLimitRoutes, ASelfExcludedPlayerSignsInSeesTheWalletAndWithdrawsButPa
     now += 10 * 60 * 1000;
     const std::string again = signIn();
     EXPECT_FALSE(again.empty());
-    EXPECT_EQ(Call("POST", "/api/v1/member/getprofile", "{}", again).status, 200);
+    const HttpReply profile = Call("POST", "/api/v1/member/getprofile", "{}", again);
+    EXPECT_EQ(profile.status, 200);
+    EXPECT_EQ(profile.Json()["playLimits"],
+              (Json{{"adultConfirmed", true}, {"selfExcluded", true}, {"selfExcludedUntil", Iso(until)}}))
+        << profile.body;
     EXPECT_EQ(Call("GET", "/api/v1/member/getDepositHistory", std::nullopt, again).status, 200);
     const HttpReply paidOut = Call(
         "POST", "/api/v1/member/withdraw",
