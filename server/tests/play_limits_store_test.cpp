@@ -64,7 +64,9 @@ protected:
 
     std::string Player(bool adult = true) {
         const std::string id = store->AddUser("Asha", 0, false).user.id;
-        if (adult) EXPECT_EQ(limits.ConfirmAdult(id), PlayLimitResult::Done);
+        if (adult) {
+            EXPECT_EQ(limits.ConfirmAdult(id), PlayLimitResult::Done);
+        }
         return id;
     }
     std::string NextReference() { return "UTR" + std::to_string(700000000 + references++); }
@@ -74,7 +76,9 @@ protected:
                      std::string* id = nullptr) {
         server::store::Deposit d;
         const WalletResult r = wallet.CreateDeposit({user, "upi", amount, NextReference(), ""}, &d, bar);
-        if (r == WalletResult::Done && approve) EXPECT_EQ(wallet.ApproveDeposit(d.id), WalletResult::Done);
+        if (r == WalletResult::Done && approve) {
+            EXPECT_EQ(wallet.ApproveDeposit(d.id), WalletResult::Done);
+        }
         if (id) *id = d.id;
         return r;
     }
@@ -137,7 +141,9 @@ TEST_P(PlayLimitStore, EachLimitRefusesTheDepositThatWouldExceedItAndAllowsTheOn
         now = PeriodEnd(LimitPeriod::Daily, now);
         EXPECT_EQ(Pay(user, 1000), p == LimitPeriod::Daily ? WalletResult::Done : WalletResult::PlayBarred);
         now = PeriodEnd(p, now) - 1;
-        if (p != LimitPeriod::Daily) EXPECT_EQ(Pay(user, 1000), WalletResult::PlayBarred);
+        if (p != LimitPeriod::Daily) {
+            EXPECT_EQ(Pay(user, 1000), WalletResult::PlayBarred);
+        }
         now += 1;
         EXPECT_EQ(Pay(user, 50000), WalletResult::Done);
     }
