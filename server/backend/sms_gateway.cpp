@@ -297,7 +297,8 @@ Outcome Exchange(asio::io_context& io, Stream& stream, const GatewayUrl& url,
     });
     io.run();
     if (late && out.status == 0)
-        out.error = "no answer within " + std::to_string((timeoutMs + 999) / 1000) + " s";
+        out.error = "no answer within " + (timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " s"
+                                                                 : std::to_string(timeoutMs) + " ms");
     return out;
 }
 
