@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <openssl/rand.h>
-#include <unordered_set>
+#include <string_view>
 
 namespace server::backend {
 
@@ -42,9 +42,10 @@ std::string ErrorId() {
     return id;
 }
 
-// Builds the tree from the parser's events, refusing a member that its object already has, and
-// keeps the text of every number that is not whole. Objects are appended to directly: the
-// keys seen so far are in a hash set, so a body of many members costs no quadratic search.
+// Builds the tree from the parser's events, refusing an object that names a member twice, and
+// keeps the text of the numbers that are not whole. Members are appended without the ordered
+// map's linear search, and each object's names are checked once it is complete (sorted views of
+// them): a body of many members costs no quadratic search and no second copy of its names.
 class StrictReader : public nlohmann::json_sax<Json> {
 public:
     explicit StrictReader(JsonRead& out) : out_(out) {}
@@ -55,30 +56,37 @@ public:
     bool number_unsigned(number_unsigned_t v) override { return Put(v) != nullptr; }
     bool number_float(number_float_t v, const string_t& text) override {
         Put(v);
-        out_.numberTexts[Pointer()] = text;
+        // A body of money has a few numbers; a body of a million would cost a million texts.
+        if (out_.numberTexts.size() < MAX_NUMBER_TEXTS) out_.numberTexts.emplace(Pointer(), text);
         return true;
     }
     bool string(string_t& v) override { return Put(std::move(v)) != nullptr; }
     bool binary(binary_t&) override { return false; } // JSON text has none
     bool start_object(size_t) override {
-        frames_.push_back({Put(Json::object()), {}, {}});
+        frames_.push_back({Put(Json::object()), {}});
         return true;
     }
     bool key(string_t& name) override {
-        Frame& f = frames_.back();
-        if (!f.keys.insert(name).second) {
-            out_.error = "\"" + Where(name) + "\" appears twice in the request body";
-            return false;
-        }
-        f.token = name;
+        frames_.back().token = std::move(name);
         return true;
     }
     bool end_object() override {
+        const auto& members = Members(*frames_.back().container);
+        std::vector<std::string_view> names;
+        names.reserve(members.size());
+        for (const auto& member : members)
+            names.emplace_back(member.first);
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        if (twice != names.end()) {
+            out_.error = "\"" + Where(std::string(*twice)) + "\" appears twice in the request body";
+            return false;
+        }
         frames_.pop_back();
         return true;
     }
     bool start_array(size_t) override {
-        frames_.push_back({Put(Json::array()), {}, {}});
+        frames_.push_back({Put(Json::array()), {}});
         return true;
     }
     bool end_array() override {
@@ -91,13 +99,17 @@ public:
     }
 
 private:
-    // An open object or array, and the key or index of its member being read.
+    static constexpr size_t MAX_NUMBER_TEXTS = 256;
+
+    // An open object or array, and the name or index of its member being read.
     struct Frame {
         Json* container;
-        std::unordered_set<std::string> keys;
         std::string token;
     };
 
+    static Json::object_t::Container& Members(Json& object) {
+        return static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+    }
     Json* Put(Json value) {
         if (frames_.empty()) {
             out_.value = std::move(value);
@@ -109,8 +121,7 @@ private:
             f.container->push_back(std::move(value));
             return &f.container->back();
         }
-        // The key was checked in key(): append without the map's own linear search.
-        auto& members = static_cast<Json::object_t::Container&>(f.container->get_ref<Json::object_t&>());
+        auto& members = Members(*f.container);
         members.emplace_back(f.token, std::move(value));
         return &members.back().second;
     }
@@ -123,7 +134,8 @@ private:
         }
         return out;
     }
-    // "paymentDetails.transactionId", "items[2].id": where a member stands, for a message.
+    // "paymentDetails.transactionId", "items[2].id": where a member of the innermost open object
+    // stands, for a message.
     std::string Where(const std::string& name) const {
         std::string out;
         for (size_t i = 0; i + 1 < frames_.size(); ++i) {

@@ -25,7 +25,8 @@ using Json = nlohmann::ordered_json;
 // written as, so that money is read from its digits and never through a double.
 struct JsonRead {
     Json value;
-    // The text of each number that is not a whole number, by its JSON pointer ("/amount").
+    // The text of each number that is not a whole number, by its JSON pointer ("/amount"); of
+    // the first 256 such numbers only.
     std::unordered_map<std::string, std::string> numberTexts;
     // Empty when the text was read; else what is wrong, for a 400.
     std::string error;
@@ -79,7 +80,8 @@ public:
     // The body as a JSON object (read by ReadJson); a body that is not one is a 400.
     const Json& Body() const;
     // The number at `pointer` ("/amount") in the body as the client wrote it ("99.999999",
-    // "1e2", "250"); nothing when there is no number there.
+    // "1e2", "250"); nothing when there is no number there (or it is past the first 256
+    // numbers that are not whole).
     std::optional<std::string> NumberText(const std::string& pointer) const;
     // A member of the body of the given type; a missing member or one of another type is a
     // 400 naming it. Texts longer than maxLength characters (UTF-8 code points) are a 400 too.
