@@ -5,7 +5,15 @@
 // id); TOKEN is "a" or "b" (the two players' tokens), "-" (none) or any other text (sent as
 // it is); TYPE "m" sends the body as multipart/form-data with boundary "XyZ".
 // Whatever comes: no crash, every reply is JSON (pictures aside) with a real status, every
-// error is {"success": false, "message": "..."}, and the ledger still balances.
+// error is {"success": false, "message": "..."}, and the ledger still balances. Besides, the
+// readers every route shares are checked alone on what the input holds:
+// - each path segment through the {name} decoding: what it lets through is valid UTF-8 (by
+//   nlohmann's own check) without NUL, what it refuses is broken, not UTF-8 or holds NUL, and
+//   a ticket path with a refused id is 404 whatever the store (so no text PostgreSQL refuses
+//   ever reaches it);
+// - each body through the strict JSON reader against nlohmann's parser: the same value when
+//   both read it, and a refusal of what nlohmann reads only for a member named twice.
+#include "backend/router.h"
 #include "backend/routes.h"
 #include "backend/sms.h"
 #include "store/ledger_check.h"
@@ -97,6 +105,44 @@ void CheckReply(const server::backend::Request& request, const server::backend::
     }
 }
 
+// Valid UTF-8 by nlohmann's writer, which refuses anything else: a check that is not ours.
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)Json(text).dump();
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+// The {name} decoding alone, on one segment. True when it lets the segment through.
+bool CheckParameter(std::string_view segment) {
+    const auto decoded = server::backend::DecodePathParameter(segment);
+    const auto plain = server::backend::PercentDecode(segment, false);
+    const std::string what = std::string(segment);
+    if (decoded) {
+        if (!plain || *plain != *decoded) Broken("a parameter decoded otherwise than its escapes say", what);
+        if (decoded->find('\0') != std::string::npos) Broken("a parameter with NUL let through", what);
+        if (!IsUtf8(*decoded)) Broken("a parameter that is not UTF-8 let through", what);
+        return true;
+    }
+    if (plain && plain->find('\0') == std::string::npos && IsUtf8(*plain))
+        Broken("a good parameter refused", what);
+    return false;
+}
+
+// The strict body reader against nlohmann's own parser.
+void CheckBodyReader(const std::string& body) {
+    const server::backend::JsonRead strict = server::backend::ReadJson(body);
+    const Json loose = Json::parse(body, nullptr, false);
+    if (strict.error.empty()) {
+        if (loose.is_discarded()) Broken("a body read that nlohmann refuses", body);
+        if (strict.value != loose) Broken("a body read otherwise than nlohmann reads it", body);
+    } else if (!loose.is_discarded() && strict.error.find("appears twice") == std::string::npos) {
+        Broken("a body nlohmann reads refused for another reason than a name twice: " + strict.error, body);
+    }
+}
+
 struct Parsed {
     std::string method, path, token, type, body;
 };
@@ -184,8 +230,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.body = std::move(p.body);
         request.peer = "127.0.0.1:1";
 
+        // A ticket path whose id the decoding refuses is 404, on any store.
+        const auto segments = server::backend::PathSegments(request.path);
+        for (const std::string& segment : segments)
+            CheckParameter(segment);
+        const bool ticketPath = segments.size() >= 5 && segments.size() <= 6 && segments[0] == "api" &&
+                                segments[1] == "v1" && segments[2] == "communication" &&
+                                segments[3] == "tickets" &&
+                                (segments.size() == 5 || segments[5] == "messages");
+        const bool badTicketId = ticketPath && !server::backend::DecodePathParameter(segments[4]);
+        if (request.headers["content-type"] == "application/json") CheckBodyReader(request.body);
+
         const server::backend::Response r = router.Handle(request);
         CheckReply(request, r);
+        if (badTicketId && r.status != 404)
+            Broken("a ticket id the decoding refuses answered otherwise than 404",
+                   request.path + "\n" + r.body);
         const Json j = Json::parse(r.body, nullptr, false);
         if (j.is_object() && j.contains("data") && j["data"].is_object()) {
             const auto id = j["data"].find("ticketId");

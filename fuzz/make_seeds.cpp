@@ -103,12 +103,17 @@ int main(int argc, char** argv) {
           "GET /api/v1/communication/tickets/{ticket} a\n\n===\n"
           "POST /api/v1/communication/tickets/{ticket}/messages b\n{\"message\":\"m\"}\n===\n"
           "POST /api/v1/communication/tickets/{ticket}/messages a\n{\"message\":\"\\u20b9 '; --\"}\n===\n"
-          "GET /api/v1/communication/tickets a\n");
+          "GET /api/v1/communication/tickets a\n===\n"
+          "GET /api/v1/communication/tickets/%00 a\n\n===\n"
+          "POST /api/v1/communication/tickets/{ticket}%C3%28/messages a\n{\"message\":\"m\"}\n");
     Write(root / "backend_router", "money",
           "GET /api/v1/deposit-management/methods/active a\n\n===\n"
           "POST /api/v1/deposit-management/transactions/create a\n"
           "{\"depositMethodId\":\"upi\",\"amount\":100,\"paymentDetails\":{\"transactionId\":\"T1\"}}\n===\n"
           "POST /api/v1/member/withdraw a\n{\"amount\":50,\"methodId\":\"upi\",\"details\":{}}\n===\n"
+          "POST /api/v1/deposit-management/transactions/create a\n"
+          "{\"depositMethodId\":\"upi\",\"amount\":10,\"amount\":99.999999,"
+          "\"paymentDetails\":{\"transactionId\":\"T2\",\"transactionId\":\"T3\"}}\n===\n"
           "GET /api/v1/member/getDepositHistory a\n");
     Write(root / "backend_router", "account",
           "POST /api/v1/member/getprofile a\n{}\n===\n"

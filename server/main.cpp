@@ -2,6 +2,7 @@
 // the few store commands an operator needs.
 #include "admin/admin.h"
 #include "backend/routes.h"
+#include "backend/sms_gateway.h"
 #include "backend/wallet_routes.h"
 #include "directory/redis_directory.h"
 #include "net/game_server.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* USAGE = R"(usage:
   ruvi-server [--role all|backend|game] [--port N] [--host ADDRESS] [--data-dir DIR] [--threads N]
-              [--tls-cert FILE --tls-key FILE] [--redis HOST:PORT [--redis-prefix PREFIX]]
+              [--tls-cert FILE --tls-key FILE] [--redis HOST:PORT [--redis-prefix PREFIX]] [--dev-sms]
       serve the REST backend and the game's WebSocket on one listener (all, the default), or
       only one of them; port 0 (the default is 3000) picks a free port, and the log names it.
       With a certificate chain and its key (PEM) the listener speaks TLS (https and wss).
@@ -37,6 +38,9 @@ constexpr const char* USAGE = R"(usage:
       directory it is alive, --alive-ms N (default 30000) how long a process counts as alive
       after its last beat: a stopped process's rooms and rounds are taken over after that.
       --bot-ms N (default 1200) is how long a server bot takes to roll, and again to move.
+      Sign-in codes go to the SMS gateway that DIR/backend.json's "sms" names (its secret
+      from the environment variable "secretEnv" names, RUVI_SMS_SECRET by default); without
+      one, sendOtp answers 503. --dev-sms writes them to this log instead, for development.
   ruvi-server users add NAME [--balance RUPEES] [--advanced-dice] [--data-dir DIR]
       make a user; prints its id and its token (shown this once, kept only as a hash)
   ruvi-server slots [--data-dir DIR]
@@ -92,6 +96,27 @@ std::unique_ptr<server::store::SqlStore> OpenStore(const std::string& at, const 
     return store;
 }
 
+// Said loudly: with --dev-sms anyone who reads this log can sign in as any player.
+void SayWhereCodesGo(bool devSms, server::backend::GatewaySmsSender& gateway) {
+    if (devSms) {
+        std::cerr << "[Backend] ****************************************************************\n"
+                     "[Backend] WARNING: --dev-sms: sign-in codes are written to this log\n"
+                     "[Backend] (\"OTP for <phone>: <code>\") and sent to no phone. Whoever reads the\n"
+                     "[Backend] log can sign in as any player. For development only.\n"
+                     "[Backend] ****************************************************************"
+                  << std::endl;
+        return;
+    }
+    const std::string at = gateway.Gateway();
+    if (at.empty())
+        std::cerr
+            << "[Backend] no SMS gateway is set (\"sms\" in backend.json): sign-in codes cannot be sent "
+               "and sendOtp answers 503; --dev-sms writes them to this log instead, for development"
+            << std::endl;
+    else
+        std::cerr << "[Backend] sign-in codes go to the SMS gateway at " << at << std::endl;
+}
+
 int Fail(const std::string& why) {
     std::cerr << "ruvi-server: " << why << "\n" << USAGE;
     return 2;
@@ -109,6 +134,7 @@ int main(int argc, char** argv) {
     std::string role = "all";
     long long balance = 0;
     bool advancedDice = false;
+    bool devSms = false;
     std::optional<server::directory::RedisOptions> redis;
     std::string redisPrefix = "ruvi:";
     std::vector<std::string> words;
@@ -182,6 +208,8 @@ int main(int argc, char** argv) {
             balance = *b;
         } else if (a == "--advanced-dice") {
             advancedDice = true;
+        } else if (a == "--dev-sms") {
+            devSms = true;
         } else if (a.rfind("--", 0) == 0) {
             return Fail("unknown option " + a);
         } else {
@@ -223,11 +251,13 @@ int main(int argc, char** argv) {
         backend::SettingsFile settings(std::filesystem::path(dataDir) / "backend.json",
                                        [](const std::string& line) { std::cerr << line << std::endl; });
         server::store::SqlAccounts accounts(store.Database());
-        backend::LogSmsSender sms([](const std::string& line) { std::cerr << line << std::endl; });
+        const auto log = [](const std::string& line) { std::cerr << line << std::endl; };
+        backend::LogSmsSender devSender(log);
+        backend::GatewaySmsSender gatewaySender(settings, log);
         backend::BackendContext context;
         context.store = &store;
         context.accounts = &accounts;
-        context.sms = &sms;
+        context.sms = devSms ? static_cast<backend::SmsSender*>(&devSender) : &gatewaySender;
         context.settings = &settings;
         context.dataDir = dataDir;
         backend::Router router(backend::RouterLimits{backend::MAX_UPLOAD_BODY_BYTES});
@@ -268,10 +298,7 @@ int main(int argc, char** argv) {
         server::net::GameServer gameServer(store, options);
         game = &gameServer;
         const uint16_t port = gameServer.Start();
-        if (role != "game")
-            std::cerr
-                << "[Backend] sign-in codes go to this log (\"OTP for <phone>: <code>\"): no SMS gateway"
-                << std::endl;
+        if (role != "game") SayWhereCodesGo(devSms, gatewaySender);
         context.SetListenerUrl(std::string(options.tlsCertFile.empty() ? "http://" : "https://") +
                                options.host + ":" + std::to_string(port));
         set.async_wait([](const boost::system::error_code&, int sig) {

@@ -1,6 +1,7 @@
 // The signed-in player's own account: the profile the app reads everywhere (the user object at
 // the top level, money in rupees as JSON numbers), its editing, the referral code applied once,
 // and the cashier the player chose.
+#include "backend/display_name.h"
 #include "backend/routes.h"
 #include "backend/wallet_routes.h"
 
@@ -31,6 +32,24 @@ std::optional<std::string> Typed(const Call& call, const std::string& key, size_
     if (std::any_of(text->begin(), text->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
         throw HttpError(400, "\"" + key + "\" holds characters that cannot be shown");
     return Trim(*text);
+}
+
+// The display name, shown to opponents and on the leaderboard (backend/display_name.h).
+std::string NameOrFail(const std::string& typed) {
+    const DisplayName name = ReadDisplayName(typed);
+    switch (name.problem) {
+    case NameProblem::None:
+        return name.text;
+    case NameProblem::Empty:
+        throw HttpError(400, "\"userName\" cannot be empty");
+    case NameProblem::TooLong:
+        throw HttpError(400,
+                        "\"userName\" is longer than " + std::to_string(MAX_DISPLAY_NAME) + " characters");
+    case NameProblem::NotUtf8:
+    case NameProblem::Unshowable:
+        break;
+    }
+    throw HttpError(400, "\"userName\" holds characters that cannot be shown");
 }
 
 store::Profile ProfileOrFail(BackendContext& ctx, const Call& call) {
@@ -112,10 +131,7 @@ void AddMemberRoutes(Router& router, BackendContext& ctx) {
         [&ctx](const Call& call) {
             const store::Profile p = ProfileOrFail(ctx, call);
             store::ProfileUpdate u{p.name, p.about, p.firstName, p.lastName, p.gender};
-            if (auto name = Typed(call, "userName", 30)) {
-                if (name->empty()) throw HttpError(400, "\"userName\" cannot be empty");
-                u.name = *name;
-            }
+            if (const auto typed = call.OptionalString("userName", 1024)) u.name = NameOrFail(*typed);
             if (auto about = Typed(call, "about", 200)) u.about = *about;
             if (auto first = Typed(call, "firstName", 40)) u.firstName = *first;
             if (auto last = Typed(call, "lastName", 40)) u.lastName = *last;

@@ -1,8 +1,11 @@
 #include "backend/router.h"
 
+#include "backend/utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <openssl/rand.h>
+#include <string_view>
 
 namespace server::backend {
 
@@ -39,7 +42,136 @@ std::string ErrorId() {
     return id;
 }
 
+// Builds the tree from the parser's events, refusing an object that names a member twice, and
+// keeps the text of the numbers that are not whole. Members are appended without the ordered
+// map's linear search, and each object's names are checked once it is complete (sorted views of
+// them): a body of many members costs no quadratic search and no second copy of its names.
+class StrictReader : public nlohmann::json_sax<Json> {
+public:
+    explicit StrictReader(JsonRead& out) : out_(out) {}
+
+    bool null() override { return Put(nullptr) != nullptr; }
+    bool boolean(bool v) override { return Put(v) != nullptr; }
+    bool number_integer(number_integer_t v) override { return Put(v) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) override { return Put(v) != nullptr; }
+    bool number_float(number_float_t v, const string_t& text) override {
+        Put(v);
+        // A body of money has a few numbers; a body of a million would cost a million texts.
+        if (out_.numberTexts.size() < MAX_NUMBER_TEXTS) out_.numberTexts.emplace(Pointer(), text);
+        return true;
+    }
+    bool string(string_t& v) override { return Put(std::move(v)) != nullptr; }
+    bool binary(binary_t&) override { return false; } // JSON text has none
+    bool start_object(size_t) override {
+        frames_.push_back({Put(Json::object()), {}});
+        return true;
+    }
+    bool key(string_t& name) override {
+        frames_.back().token = std::move(name);
+        return true;
+    }
+    bool end_object() override {
+        const auto& members = Members(*frames_.back().container);
+        std::vector<std::string_view> names;
+        names.reserve(members.size());
+        for (const auto& member : members)
+            names.emplace_back(member.first);
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        if (twice != names.end()) {
+            out_.error = "\"" + Where(std::string(*twice)) + "\" appears twice in the request body";
+            return false;
+        }
+        frames_.pop_back();
+        return true;
+    }
+    bool start_array(size_t) override {
+        frames_.push_back({Put(Json::array()), {}});
+        return true;
+    }
+    bool end_array() override {
+        frames_.pop_back();
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) override {
+        out_.error = "The request body is not valid JSON";
+        return false;
+    }
+
+private:
+    static constexpr size_t MAX_NUMBER_TEXTS = 256;
+
+    // An open object or array, and the name or index of its member being read.
+    struct Frame {
+        Json* container;
+        std::string token;
+    };
+
+    static Json::object_t::Container& Members(Json& object) {
+        return static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+    }
+    Json* Put(Json value) {
+        if (frames_.empty()) {
+            out_.value = std::move(value);
+            return &out_.value;
+        }
+        Frame& f = frames_.back();
+        if (f.container->is_array()) {
+            f.token = std::to_string(f.container->size());
+            f.container->push_back(std::move(value));
+            return &f.container->back();
+        }
+        auto& members = Members(*f.container);
+        members.emplace_back(f.token, std::move(value));
+        return &members.back().second;
+    }
+    std::string Pointer() const {
+        std::string out;
+        for (const Frame& f : frames_) {
+            out += '/';
+            for (const char c : f.token)
+                out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+        }
+        return out;
+    }
+    // "paymentDetails.transactionId", "items[2].id": where a member of the innermost open object
+    // stands, for a message.
+    std::string Where(const std::string& name) const {
+        std::string out;
+        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+            if (frames_[i].container->is_array())
+                out += "[" + frames_[i].token + "]";
+            else
+                out += (out.empty() ? "" : ".") + frames_[i].token;
+        }
+        out += (out.empty() ? "" : ".") + name;
+        // Keep the message short; cut on a character's first byte.
+        if (out.size() > 80) {
+            size_t cut = 80;
+            while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+                --cut;
+            out = out.substr(0, cut) + "...";
+        }
+        return out;
+    }
+
+    JsonRead& out_;
+    std::vector<Frame> frames_;
+};
+
 } // namespace
+
+JsonRead ReadJson(std::string_view text) {
+    JsonRead out;
+    StrictReader reader(out);
+    if (!Json::sax_parse(text, &reader) && out.error.empty())
+        out.error = "The request body is not valid JSON";
+    if (!out.error.empty()) {
+        out.value = nullptr;
+        out.numberTexts.clear();
+    }
+    return out;
+}
 
 std::string Request::Header(const std::string& lowerName) const {
     const auto it = headers.find(lowerName);
@@ -60,12 +192,29 @@ Response Response::Error(int status, const std::string& message) {
 
 const Json& Call::Body() const {
     if (!body_) {
-        Json parsed = Json::parse(request.body, nullptr, false);
-        if (parsed.is_discarded()) throw HttpError(400, "The request body is not valid JSON");
-        if (!parsed.is_object()) throw HttpError(400, "The request body must be a JSON object");
-        body_ = std::move(parsed);
+        JsonRead read = ReadJson(request.body);
+        if (!read.error.empty()) throw HttpError(400, read.error);
+        if (!read.value.is_object()) throw HttpError(400, "The request body must be a JSON object");
+        body_ = std::move(read);
     }
-    return *body_;
+    return body_->value;
+}
+
+std::optional<std::string> Call::NumberText(const std::string& pointer) const {
+    const Json& body = Body();
+    const Json* at = nullptr;
+    try {
+        at = &body.at(Json::json_pointer(pointer));
+    } catch (const Json::exception&) {
+        return std::nullopt; // no such member, or not a pointer
+    }
+    if (at->is_number_float()) {
+        const auto text = body_->numberTexts.find(pointer);
+        return text == body_->numberTexts.end() ? std::nullopt : std::optional<std::string>(text->second);
+    }
+    // A whole number's digits are its value's (JSON has no leading zeros or plus signs).
+    if (at->is_number()) return at->dump();
+    return std::nullopt;
 }
 
 std::optional<std::string> Call::OptionalString(const std::string& key, size_t maxLength) const {
@@ -124,6 +273,12 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
     return out;
 }
 
+std::optional<std::string> DecodePathParameter(std::string_view segment) {
+    auto decoded = PercentDecode(segment, false);
+    if (!decoded || decoded->find('\0') != std::string::npos || !DecodeUtf8(*decoded)) return std::nullopt;
+    return decoded;
+}
+
 std::map<std::string, std::string> ParseQuery(std::string_view query) {
     std::map<std::string, std::string> out;
     size_t at = 0;
@@ -159,7 +314,7 @@ std::optional<std::map<std::string, std::string>> Router::Match(const Route& rou
     for (size_t i = 0; i < path.size(); ++i) {
         const std::string& s = route.segments[i];
         if (s.size() >= 2 && s.front() == '{' && s.back() == '}') {
-            const auto decoded = PercentDecode(path[i], false);
+            const auto decoded = DecodePathParameter(path[i]);
             if (!decoded) return std::nullopt;
             params[s.substr(1, s.size() - 2)] = *decoded;
         } else if (s != path[i]) {

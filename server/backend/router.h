@@ -13,11 +13,25 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace server::backend {
 
 using Json = nlohmann::ordered_json;
+
+// A JSON text read strictly: a member named twice in one object, at any depth, is refused (one
+// reader would take the first, another the last), and every number keeps the text it was
+// written as, so that money is read from its digits and never through a double.
+struct JsonRead {
+    Json value;
+    // The text of each number that is not a whole number, by its JSON pointer ("/amount"); of
+    // the first 256 such numbers only.
+    std::unordered_map<std::string, std::string> numberTexts;
+    // Empty when the text was read; else what is wrong, for a 400.
+    std::string error;
+};
+JsonRead ReadJson(std::string_view text);
 
 struct Request {
     std::string method; // upper case: GET, POST, PUT, ...
@@ -63,15 +77,19 @@ public:
     const std::map<std::string, std::string> params;
     const std::string userId; // empty on public routes
 
-    // The body as a JSON object; a body that is not one is a 400.
+    // The body as a JSON object (read by ReadJson); a body that is not one is a 400.
     const Json& Body() const;
+    // The number at `pointer` ("/amount") in the body as the client wrote it ("99.999999",
+    // "1e2", "250"); nothing when there is no number there (or it is past the first 256
+    // numbers that are not whole).
+    std::optional<std::string> NumberText(const std::string& pointer) const;
     // A member of the body of the given type; a missing member or one of another type is a
     // 400 naming it. Texts longer than maxLength characters (UTF-8 code points) are a 400 too.
     std::string String(const std::string& key, size_t maxLength = 256) const;
     std::optional<std::string> OptionalString(const std::string& key, size_t maxLength = 256) const;
 
 private:
-    mutable std::optional<Json> body_;
+    mutable std::optional<JsonRead> body_;
 };
 
 using Handler = std::function<Response(const Call&)>;
@@ -124,6 +142,10 @@ std::vector<std::string> PathSegments(std::string_view path);
 // Percent-decoding of a query string or path segment ('+' is a space in a query). Nothing when
 // an escape is broken.
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
+// A {name} segment of a path as its handler gets it: percent-decoded, valid UTF-8 and without
+// NUL. Nothing otherwise, and the path matches no route (404): no handler, and no store, ever
+// sees such a parameter.
+std::optional<std::string> DecodePathParameter(std::string_view segment);
 std::map<std::string, std::string> ParseQuery(std::string_view query);
 
 } // namespace server::backend

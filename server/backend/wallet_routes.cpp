@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <ctime>
 #include <memory>
 #include <regex>
+#include <string_view>
 
 namespace server::backend {
 
@@ -56,26 +56,83 @@ std::string Trimmed(const std::string& text) {
     return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
 }
 
-// An amount of rupees as paise: a JSON number above 0 with at most two decimals.
-Minor AmountOf(const Json& body, const std::string& key) {
+// Rupees as a JSON number's text ("250", "99.5", "1.25e2") to paise, digit by digit: no double
+// stands between the client's digits and the ledger, so "99.999999" is refused, never ₹100.00.
+// Zeros after the last paisa are no decimals ("10.500" is ₹10.50).
+enum class AmountProblem { None, NotAboveZero, TooPrecise, TooLarge };
+struct AmountRead {
+    Minor paise = 0;
+    AmountProblem problem = AmountProblem::None;
+};
+
+AmountRead RupeesFromText(std::string_view text) {
+    const auto fail = [](AmountProblem p) { return AmountRead{0, p}; };
+    size_t at = 0;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    std::string digits;
+    auto readDigits = [&] {
+        const size_t from = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+            digits += text[at++];
+        return at - from;
+    };
+    if (readDigits() == 0) return fail(AmountProblem::NotAboveZero);
+    // `point`: how many of `digits` stand before the decimal point.
+    long point = static_cast<long>(digits.size());
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (readDigits() == 0) return fail(AmountProblem::NotAboveZero);
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool down = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        long exponent = 0;
+        const size_t from = at;
+        for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
+            exponent = std::min(exponent * 10 + (text[at] - '0'), 1'000'000L); // far past any amount
+        if (at == from) return fail(AmountProblem::NotAboveZero);
+        point += down ? -exponent : exponent;
+    }
+    if (at != text.size()) return fail(AmountProblem::NotAboveZero);
+    const size_t lead = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.erase(0, lead);
+    point -= static_cast<long>(lead);
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty() || negative) return fail(AmountProblem::NotAboveZero);
+    if (static_cast<long>(digits.size()) - point > 2) return fail(AmountProblem::TooPrecise);
+    // Now digits × 10^(point + 2 - size) paise, a whole number of point + 2 digits.
+    if (point + 2 > 12) return fail(AmountProblem::TooLarge);
+    Minor paise = 0;
+    for (const char c : digits)
+        paise = paise * 10 + (c - '0');
+    for (long k = static_cast<long>(digits.size()); k < point + 2; ++k)
+        paise *= 10;
+    if (paise > MAX_AMOUNT) return fail(AmountProblem::TooLarge);
+    return {paise, AmountProblem::None};
+}
+
+// An amount of rupees in the body as paise: a JSON number above 0 with at most two decimals.
+Minor AmountOf(const Call& call, const std::string& key) {
+    const Json& body = call.Body();
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) throw HttpError(400, "\"" + key + "\" is missing");
     if (!it->is_number()) throw HttpError(400, "\"" + key + "\" must be a number of rupees");
-    const std::string bad = "\"" + key + "\" must be an amount of rupees above 0 with at most two decimals";
-    if (it->is_number_unsigned()) {
-        const uint64_t v = it->get<uint64_t>();
-        if (v == 0) throw HttpError(400, bad);
-        if (v > static_cast<uint64_t>(MAX_AMOUNT / 100)) throw HttpError(400, "\"" + key + "\" is too large");
-        return static_cast<Minor>(v) * 100;
+    const auto text = call.NumberText("/" + key);
+    const AmountRead read = text ? RupeesFromText(*text) : AmountRead{0, AmountProblem::NotAboveZero};
+    switch (read.problem) {
+    case AmountProblem::None:
+        return read.paise;
+    case AmountProblem::TooPrecise:
+        throw HttpError(400, "Amounts have at most two decimals");
+    case AmountProblem::TooLarge:
+        throw HttpError(400, "\"" + key + "\" is too large");
+    case AmountProblem::NotAboveZero:
+        break;
     }
-    if (it->is_number_integer()) throw HttpError(400, bad); // a negative whole number
-    const double v = it->get<double>();
-    if (!std::isfinite(v) || v <= 0) throw HttpError(400, bad);
-    if (v > static_cast<double>(MAX_AMOUNT) / 100) throw HttpError(400, "\"" + key + "\" is too large");
-    const double paise = v * 100;
-    const double whole = std::round(paise);
-    if (whole < 1 || std::fabs(paise - whole) > 1e-6 * std::max(1.0, whole)) throw HttpError(400, bad);
-    return static_cast<Minor>(whole);
+    throw HttpError(400, "\"" + key + "\" must be an amount of rupees above 0 with at most two decimals");
 }
 
 // Standard Base64 with padding and nothing else (no line breaks, no URL alphabet).
@@ -291,7 +348,7 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
     RefuseDuringMaintenance(context);
     const Json& body = call.Body();
     const std::string methodId = call.String("depositMethodId", 64);
-    const Minor amount = AmountOf(body, "amount");
+    const Minor amount = AmountOf(call, "amount");
     const auto details = body.find("paymentDetails");
     if (details == body.end() || details->is_null()) throw HttpError(400, "\"paymentDetails\" is missing");
     if (!details->is_object()) throw HttpError(400, "\"paymentDetails\" must be an object");
@@ -356,7 +413,7 @@ Response CreateDeposit(Wallet& wallet, BackendContext& context, const Call& call
 Response RequestWithdrawal(Wallet& wallet, BackendContext& context, const Call& call) {
     RefuseWhileWithdrawalsClosed(context);
     const Json& body = call.Body();
-    const Minor amount = AmountOf(body, "amount");
+    const Minor amount = AmountOf(call, "amount");
     const std::string methodId = call.String("methodId", 64);
     const auto method = wallet.store->WithdrawMethodById(methodId);
     if (!method) throw HttpError(400, "Unknown withdrawal method");

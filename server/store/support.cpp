@@ -257,7 +257,11 @@ std::vector<LeaderboardRow> Support::Leaderboard(int64_t sinceMs, size_t limit) 
         for (const Row& r :
              tx.Query("SELECT r.user_id, u.name, CAST(SUM(r.prize) AS BIGINT) AS won,"
                       " CAST(SUM(CASE WHEN r.place = 1 THEN 1 ELSE 0 END) AS BIGINT) AS wins"
-                      " FROM match_results r JOIN users u ON u.id = r.user_id WHERE r.finished_at >= $1"
+                      " FROM match_results r JOIN users u ON u.id = r.user_id"
+                      // Banned and suspended players are not shown as examples to follow; a user
+                      // without a profile row yet (made by `users add`) is active.
+                      " LEFT JOIN profiles p ON p.user_id = r.user_id"
+                      " WHERE r.finished_at >= $1 AND (p.status IS NULL OR p.status = 'active')"
                       " GROUP BY r.user_id, u.name HAVING SUM(r.prize) > 0"
                       " ORDER BY won DESC, wins DESC, u.name, r.user_id LIMIT $2",
                       {sinceMs, static_cast<int64_t>(limit)}))

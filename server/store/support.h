@@ -149,7 +149,7 @@ public:
     std::vector<PlayedMatch> History(const std::string& userId, size_t limit = MAX_LISTED);
     PlayTotals TotalsOf(const std::string& userId);
     // Players by prize money won in matches finished since `sinceMs`, then by first places;
-    // players who won nothing are left out.
+    // players who won nothing, and banned or suspended ones, are left out.
     std::vector<LeaderboardRow> Leaderboard(int64_t sinceMs, size_t limit);
 
     std::vector<Tournament> Tournaments();

@@ -3,6 +3,7 @@
 #include "store_databases.h"
 
 #include "game/room.h"
+#include "store/sql_accounts.h"
 #include "store/support.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,38 @@ TEST_P(SupportStore, TheLeaderboardRanksPrizeMoneyWonInThePeriod) {
     EXPECT_EQ(ever[0].userId, bilal.user.id);
     EXPECT_EQ(ever[0].winnings, 90000);
     EXPECT_TRUE(support.Leaderboard(now + 1, 10).empty());
+}
+
+TEST_P(SupportStore, BannedAndSuspendedPlayersAreLeftOffTheLeaderboard) {
+    const NewUser chetan = store->AddUser("Chetan", 0, false);
+    const NewUser dev = store->AddUser("Dev", 0, false); // never given a profile row
+    support.Record({"w1",
+                    "classic-4-10",
+                    "classic",
+                    4,
+                    1000,
+                    now,
+                    {{asha.user.id, 1, 4000},
+                     {bilal.user.id, 2, 3000},
+                     {chetan.user.id, 3, 2000},
+                     {dev.user.id, 4, 1000}}});
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const LeaderboardRow& row : support.Leaderboard(0, 10))
+            out.push_back(row.userName + "#" + std::to_string(row.rank));
+        return out;
+    };
+    ASSERT_EQ(names(), (std::vector<std::string>{"Asha#1", "Bilal#2", "Chetan#3", "Dev#4"}));
+
+    SqlAccounts accounts(store->Database());
+    ASSERT_TRUE(accounts.SetStatus(asha.user.id, AccountStatus::Banned, "cheating", now / 1000));
+    ASSERT_TRUE(accounts.SetStatus(chetan.user.id, AccountStatus::Suspended, "review", now / 1000));
+    // The others move up; the barred keep their results, only the board leaves them out.
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bilal#1", "Dev#2"}));
+    EXPECT_EQ(support.TotalsOf(asha.user.id).winnings, 4000);
+
+    ASSERT_TRUE(accounts.SetStatus(chetan.user.id, AccountStatus::Active, "", now / 1000));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bilal#1", "Chetan#2", "Dev#3"}));
 }
 
 TEST_P(SupportStore, TournamentsAreSeededAndReferralEarningsComeFromTheLedger) {

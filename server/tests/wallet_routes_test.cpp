@@ -232,6 +232,65 @@ TEST_F(WalletRoutes, EveryWrongBodyIsAClear4xxThatChangesNothing) {
     EXPECT_EQ(StoredFiles(), 0u);
 }
 
+TEST_F(WalletRoutes, AnAmountIsReadFromItsDigitsNeverRoundedIntoMoney) {
+    // The amount goes into the body as written, so that no writer of ours rounds it first.
+    auto deposit = [&](const std::string& amount, const std::string& ref) {
+        const std::string body = R"({"depositMethodId":"upi","amount":)" + amount +
+                                 R"(,"paymentDetails":{"transactionId":")" + ref + R"("}})";
+        return Http(port, {"POST", CREATE, body, asha.token});
+    };
+    struct Case {
+        std::string amount;
+        int status;
+        store::Minor paise;  // stored when taken
+        std::string message; // part of the refusal
+    };
+    const Case cases[] = {
+        {"99.999999", 400, 0, "Amounts have at most two decimals"},
+        {"10.001", 400, 0, "Amounts have at most two decimals"},
+        {"1e-3", 400, 0, "Amounts have at most two decimals"},
+        {"100.5000001", 400, 0, "Amounts have at most two decimals"},
+        {"-10.5", 400, 0, "above 0"},
+        {"0.00", 400, 0, "above 0"},
+        {"1e12", 400, 0, "too large"},
+        {"100.50", 200, 10050, ""},
+        {"1.5e2", 200, 15000, ""},
+        {"2500E-2", 200, 2500, ""},
+        {"10.500", 200, 1050, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string ref = "41234567890" + std::to_string(n++);
+        const HttpReply r = deposit(c.amount, ref);
+        EXPECT_EQ(r.status, c.status) << c.amount << ": " << r.body;
+        if (c.status != 200) {
+            EXPECT_NE(r.Json().value("message", "").find(c.message), std::string::npos)
+                << c.amount << ": " << r.body;
+            continue;
+        }
+        const auto mine = store::Wallet(store->Database()).DepositsOf(asha.user.id);
+        const auto made =
+            std::find_if(mine.begin(), mine.end(), [&](const auto& d) { return d.reference == ref; });
+        ASSERT_NE(made, mine.end()) << c.amount;
+        EXPECT_EQ(made->amount, c.paise) << c.amount;
+    }
+    EXPECT_EQ(Count("deposits"), 4);
+
+    // The same for a withdrawal, and an amount named twice is no amount at all: neither ₹10 nor
+    // ₹49,999 is asked for.
+    const Money before = Now();
+    const std::string payout = R"(,"methodId":"upi-payout","details":{"upiId":"asha@okaxis"}})";
+    HttpReply r = Http(port, {"POST", WITHDRAW, R"({"amount":150.999)" + payout, asha.token});
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_EQ(r.Json()["message"], "Amounts have at most two decimals");
+    r = Http(port, {"POST", WITHDRAW, R"({"amount":150,"amount":49999)" + payout, asha.token});
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_EQ(r.Json()["message"], "\"amount\" appears twice in the request body");
+    r = deposit("10,\"amount\":49999", "512345678901");
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_TRUE(Now() == before);
+}
+
 TEST_F(WalletRoutes, RepliesCarryTheKeysTheScreensReadAndEachPlayerSeesOnlyTheirOwn) {
     const Json methods =
         Http(port, {"GET", "/api/v1/deposit-management/methods/active", std::nullopt, asha.token}).Json();
