@@ -108,7 +108,7 @@ SceneObject* BuildRow(SceneObject* parent) {
     arrow->gameObject().SetLocalRotation(90);
     item->typeText =
         Label(row, "Type", "", 38, WHITE, {0, 0.5f}, {370, 40}, {420, 50}, TextAnchor::MiddleLeft, true);
-    item->referenceText = Label(row, "Reference", "", 26, art::MUTED, {0, 0.5f}, {370, 0}, {420, 34});
+    item->referenceText = Label(row, "Detail", "", 26, art::MUTED, {0, 0.5f}, {370, 0}, {420, 34});
     item->dateText = Label(row, "Date", "", 26, art::MUTED, {0, 0.5f}, {370, -38}, {420, 34});
     item->amountText =
         Label(row, "Amount", "", 42, WHITE, {1, 0.5f}, {-170, 24}, {300, 56}, TextAnchor::MiddleRight, true);

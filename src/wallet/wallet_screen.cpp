@@ -19,7 +19,6 @@ void Bind(const engine::Ref<engine::Button>& button, std::function<void()> actio
 }
 
 constexpr engine::Color FRESH = engine::Color::White();
-constexpr engine::Color STALE = engine::Color::Rgb(0x9a9cab);
 
 } // namespace
 
@@ -116,7 +115,7 @@ void WalletScreen::OnError(const std::string& what, const std::string& error) {
 }
 
 void WalletScreen::ShowBalances() {
-    const engine::Color look = stale ? STALE : FRESH;
+    const engine::Color look = stale ? WalletScreen::STALE_COLOR : FRESH;
     auto put = [&](const engine::Ref<engine::Text>& label, const std::string& text) {
         if (!label) return;
         label->text = text;
@@ -162,7 +161,7 @@ void WalletScreen::ShowUpdated() {
         updatedAt < 0 ? std::string(stale ? "Not updated yet" : "Updating…") : UpdatedAgo(now - updatedAt);
     if (stale) line = std::string(STALE_NOTE) + " · " + line;
     updatedText->text = line;
-    updatedText->color = stale ? REJECTED_RED : STALE;
+    updatedText->color = stale ? REJECTED_RED : STALE_COLOR;
 }
 
 // ---- leading on

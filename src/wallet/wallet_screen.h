@@ -19,6 +19,8 @@ public:
 
     static constexpr int RECENT_ROWS = 5;
     static constexpr const char* STALE_NOTE = "Couldn't refresh";
+    // Numbers that a failed refresh could not confirm are greyed, not hidden.
+    static constexpr engine::Color STALE_COLOR = PENDING_GREY;
 
     engine::Ref<engine::Text> balanceText, depositText, winningText, coinsText, updatedText, comingNextText;
     engine::Ref<engine::Button> addMoneyButton, withdrawButton, backButton, retryButton, historyButton,
