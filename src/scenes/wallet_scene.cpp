@@ -144,7 +144,7 @@ void BuildWallet(SceneObject* canvas) {
                            {0, -420}, {980, 330});
     SceneObject* t = &total->gameObject();
     Picture(t, "Coin", la::Coin(), {0, 1}, {90, -80}, {80, 80});
-    Label(t, "Caption", "Total balance", 34, SOFT, {0, 1}, {380, -80}, {500, 50}, TextAnchor::MiddleLeft,
+    Label(t, "Caption", "Total balance", 34, SOFT, {0, 1}, {420, -80}, {500, 50}, TextAnchor::MiddleLeft,
           true);
     screen->balanceText = Label(t, "TotalBalance", "₹ –", 96, art::GOLD, {0, 0.5f}, {470, 0}, {880, 120},
                                 TextAnchor::MiddleLeft, true);
@@ -156,8 +156,8 @@ void BuildWallet(SceneObject* canvas) {
     Image* coins = Picture(t, "CoinsPill", la::Pill(Color(0, 0, 0, 0.3f)), {1, 1}, {-150, -80}, {240, 60});
     screen->coinsText = Label(&coins->gameObject(), "Coins", "", 28, art::GOLD, {0.5f, 0.5f}, {0, 0},
                               {220, 50}, TextAnchor::MiddleCenter, true);
-    // The pill goes with its text: hidden while there are no coins.
-    coins->gameObject().SetActive(true);
+    coins->gameObject().SetActive(false);
+    screen->coinsBadge = &coins->gameObject();
 
     screen->depositText = Figure(panel, "DepositCard", "DEPOSIT", "for entry fees", {-250, -710});
     screen->winningText = Figure(panel, "WinningsCard", "WINNINGS", "can be withdrawn", {250, -710});

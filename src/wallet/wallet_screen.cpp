@@ -115,24 +115,35 @@ void WalletScreen::OnError(const std::string& what, const std::string& error) {
 }
 
 void WalletScreen::ShowBalances() {
-    const engine::Color look = stale ? WalletScreen::STALE_COLOR : FRESH;
+    // Each label keeps the colour the scene gave it while its number is fresh.
+    if (!freshColorsTaken) {
+        freshColorsTaken = true;
+        for (auto* label : {&balanceText, &depositText, &winningText})
+            if (*label) freshColors.push_back((*label)->color);
+    }
     auto put = [&](const engine::Ref<engine::Text>& label, const std::string& text) {
         if (!label) return;
         label->text = text;
-        label->color = look;
+        size_t i = 0;
+        for (auto* other : {&balanceText, &depositText, &winningText}) {
+            if (!*other) continue;
+            if (other->get() == label.get()) break;
+            ++i;
+        }
+        label->color = stale ? WalletScreen::STALE_COLOR : (i < freshColors.size() ? freshColors[i] : FRESH);
     };
     if (!balances) {
         // Nothing fetched yet: dashes, not a zero the player might believe.
         for (const auto* label : {&balanceText, &depositText, &winningText})
             put(*label, "₹ –");
-        if (coinsText) coinsText->gameObject().SetActive(false);
+        if (coinsBadge) coinsBadge->SetActive(false);
         return;
     }
     put(balanceText, engine::FormatRupees(balances->TotalPaise()));
     put(depositText, engine::FormatRupees(balances->depositPaise));
     put(winningText, engine::FormatRupees(balances->winningsPaise));
+    if (coinsBadge) coinsBadge->SetActive(balances->coins > 0);
     if (coinsText) {
-        coinsText->gameObject().SetActive(balances->coins > 0);
         coinsText->text = engine::GroupedWhole(static_cast<double>(balances->coins)) + " Coins";
     }
 }

@@ -26,6 +26,8 @@ public:
     engine::Ref<engine::Button> addMoneyButton, withdrawButton, backButton, retryButton, historyButton,
         comingNextCloseButton;
     engine::Ref<engine::SceneObject> historyContainer, historyItemTemplate, emptyHistoryText, comingNextPanel;
+    // Holds coinsText; shown only when the player has coins.
+    engine::Ref<engine::SceneObject> coinsBadge;
 
     void OnEnable() override;
     void Start() override;
@@ -54,6 +56,8 @@ private:
 
     std::optional<WalletBalances> balances;
     std::vector<WalletEntry> recent;
+    std::vector<engine::Color> freshColors; // of the balance, deposit and winnings labels
+    bool freshColorsTaken = false;
     bool historyLoaded = false;
     bool stale = false;
     int inFlight = 0;

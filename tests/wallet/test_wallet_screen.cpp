@@ -46,7 +46,8 @@ TEST_F(WalletTest, ADepositTheOperatorApprovedShowsToThePaisaOnTheWalletAndTheHo
     EXPECT_EQ(TextOf(WINNINGS), "₹100.10");
     EXPECT_FALSE(Active(COINS)) << "no coins, no coin line";
     EXPECT_FALSE(Active(RETRY));
-    EXPECT_EQ(Label(TOTAL)->color, engine::Color::White());
+    const engine::Color freshTotal = Label(TOTAL)->color;
+    EXPECT_NE(freshTotal, Ruvi::UI::WalletScreen::STALE_COLOR);
     EXPECT_EQ(TextOf(CHIP), "₹1,350.65") << "home and wallet agree";
     for (const engine::LogLine& l : engine::Log::Since(logStart))
         if (l.text.rfind("[WalletScreen]", 0) == 0) ADD_FAILURE() << "the wallet logs no reply: " << l.text;
@@ -119,6 +120,8 @@ TEST_F(WalletTest, AFailedRefreshKeepsTheOldNumbersMarkedStaleAndRetryBringsThem
     OpenWallet();
     ASSERT_EQ(TextOf(TOTAL), "₹250.50");
     ASSERT_EQ(Rows(RECENT).size(), 1u);
+    const engine::Color freshTotal = Label(TOTAL)->color;
+    ASSERT_NE(freshTotal, Ruvi::UI::WalletScreen::STALE_COLOR);
 
     // The backend goes away (a port nothing listens on) and the player comes back to the wallet.
     BackHome();
@@ -150,7 +153,7 @@ TEST_F(WalletTest, AFailedRefreshKeepsTheOldNumbersMarkedStaleAndRetryBringsThem
     Tap(RETRY);
     ASSERT_TRUE(Pump([&] { return TextOf(UPDATED) == "Updated just now"; })) << TextOf(UPDATED);
     EXPECT_EQ(TextOf(TOTAL), "₹260.50");
-    EXPECT_EQ(Label(TOTAL)->color, engine::Color::White());
+    EXPECT_EQ(Label(TOTAL)->color, freshTotal);
     EXPECT_FALSE(Active(RETRY));
     EXPECT_EQ(Rows(RECENT).size(), 2u);
 }

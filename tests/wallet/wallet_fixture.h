@@ -112,8 +112,12 @@ public:
         EXPECT_EQ(wallet->CreateDeposit(
                       {asha.user.id, wallet->DepositMethods().at(0).id, paise, reference, ""}, &made),
                   store::WalletResult::Done);
-        if (decision == "approve") EXPECT_EQ(wallet->ApproveDeposit(made.id), store::WalletResult::Done);
-        if (decision == "reject") EXPECT_EQ(wallet->RejectDeposit(made.id), store::WalletResult::Done);
+        if (decision == "approve") {
+            EXPECT_EQ(wallet->ApproveDeposit(made.id), store::WalletResult::Done);
+        }
+        if (decision == "reject") {
+            EXPECT_EQ(wallet->RejectDeposit(made.id), store::WalletResult::Done);
+        }
         return made.id;
     }
     void GrantWinnings(store::Minor paise) {
@@ -135,8 +139,12 @@ public:
                       {asha.user.id, wallet->WithdrawMethods().at(0).id, paise, R"({"upiId":"asha@okaxis"})"},
                       &made),
                   store::WalletResult::Done);
-        if (decision == "reject") EXPECT_EQ(wallet->RejectWithdrawal(made.id), store::WalletResult::Done);
-        if (decision == "paid") EXPECT_EQ(wallet->MarkWithdrawalPaid(made.id), store::WalletResult::Done);
+        if (decision == "reject") {
+            EXPECT_EQ(wallet->RejectWithdrawal(made.id), store::WalletResult::Done);
+        }
+        if (decision == "paid") {
+            EXPECT_EQ(wallet->MarkWithdrawalPaid(made.id), store::WalletResult::Done);
+        }
         return made.id;
     }
 
