@@ -1,5 +1,7 @@
 #include "wallet/wallet_screen.h"
 
+#include <array>
+
 #include "backend/api_definitions.h"
 #include "backend/network_manager.h"
 #include "engine/core/time.h"
@@ -17,8 +19,6 @@ namespace {
 void Bind(const engine::Ref<engine::Button>& button, std::function<void()> action) {
     if (button) button->onClick.AddListener(std::move(action));
 }
-
-constexpr engine::Color FRESH = engine::Color::White();
 
 } // namespace
 
@@ -116,32 +116,28 @@ void WalletScreen::OnError(const std::string& what, const std::string& error) {
 
 void WalletScreen::ShowBalances() {
     // Each label keeps the colour the scene gave it while its number is fresh.
+    const std::array<engine::Ref<engine::Text>*, 3> labels{&balanceText, &depositText, &winningText};
     if (!freshColorsTaken) {
         freshColorsTaken = true;
-        for (auto* label : {&balanceText, &depositText, &winningText})
-            if (*label) freshColors.push_back((*label)->color);
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (*labels[i]) freshColors[i] = (*labels[i])->color;
     }
-    auto put = [&](const engine::Ref<engine::Text>& label, const std::string& text) {
+    auto put = [&](size_t i, const std::string& text) {
+        engine::Text* label = labels[i]->get();
         if (!label) return;
         label->text = text;
-        size_t i = 0;
-        for (auto* other : {&balanceText, &depositText, &winningText}) {
-            if (!*other) continue;
-            if (other->get() == label.get()) break;
-            ++i;
-        }
-        label->color = stale ? WalletScreen::STALE_COLOR : (i < freshColors.size() ? freshColors[i] : FRESH);
+        label->color = stale ? WalletScreen::STALE_COLOR : freshColors[i];
     };
     if (!balances) {
         // Nothing fetched yet: dashes, not a zero the player might believe.
-        for (const auto* label : {&balanceText, &depositText, &winningText})
-            put(*label, "₹ –");
+        for (size_t i = 0; i < labels.size(); ++i)
+            put(i, "₹ –");
         if (coinsBadge) coinsBadge->SetActive(false);
         return;
     }
-    put(balanceText, engine::FormatRupees(balances->TotalPaise()));
-    put(depositText, engine::FormatRupees(balances->depositPaise));
-    put(winningText, engine::FormatRupees(balances->winningsPaise));
+    put(0, engine::FormatRupees(balances->TotalPaise()));
+    put(1, engine::FormatRupees(balances->depositPaise));
+    put(2, engine::FormatRupees(balances->winningsPaise));
     if (coinsBadge) coinsBadge->SetActive(balances->coins > 0);
     if (coinsText) {
         coinsText->text = engine::GroupedWhole(static_cast<double>(balances->coins)) + " Coins";

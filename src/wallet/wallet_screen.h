@@ -3,6 +3,7 @@
 // old numbers (marked stale) when a refresh fails. Add money and withdraw lead on from here.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +57,9 @@ private:
 
     std::optional<WalletBalances> balances;
     std::vector<WalletEntry> recent;
-    std::vector<engine::Color> freshColors; // of the balance, deposit and winnings labels
+    // Of the balance, deposit and winnings labels, as the scene built them.
+    std::array<engine::Color, 3> freshColors{engine::Color::White(), engine::Color::White(),
+                                             engine::Color::White()};
     bool freshColorsTaken = false;
     bool historyLoaded = false;
     bool stale = false;
