@@ -25,6 +25,11 @@ void TransactionHistoryScreen::OnEnable() {
     FetchTransactionHistory();
 }
 
+// The request stops with the hidden panel; the next showing asks again.
+void TransactionHistoryScreen::OnDisable() {
+    fetching = false;
+}
+
 void TransactionHistoryScreen::FetchTransactionHistory() {
     if (fetching) return;
     NetworkManager* nm = NetworkManager::Instance.get();

@@ -24,6 +24,7 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> spawnedItems;
 
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
 
     void FetchTransactionHistory();

@@ -38,6 +38,12 @@ void WalletScreen::OnEnable() {
     Refresh();
 }
 
+// A hidden panel's routines stop with it: the replies it waited for will never come, so the
+// next showing must not take them as still in flight.
+void WalletScreen::OnDisable() {
+    inFlight = 0;
+}
+
 void WalletScreen::Update() {
     // The age line moves on by itself; it is rewritten only when its minute changes.
     if (updatedAt < 0) return;

@@ -31,6 +31,7 @@ public:
     engine::Ref<engine::SceneObject> coinsBadge;
 
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void Update() override;
 

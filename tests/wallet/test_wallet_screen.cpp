@@ -197,6 +197,23 @@ TEST_F(WalletTest, TheFullHistoryShowsItsEmptyStateThenPagesTwentyRowsAtATimeNew
     EXPECT_TRUE(Active(WALLET));
 }
 
+TEST_F(WalletTest, LeavingBeforeTheRepliesArriveDoesNotStopTheNextVisitFromRefreshing) {
+    Deposit(now, 25050, "approve");
+    OpenHome();
+    Tap(std::string(HOME) + "/Header/BalanceButton");
+    ASSERT_TRUE(Active(WALLET));
+    // Away again in the same frame: the wallet's requests stop with its panel.
+    Ruvi::UI::UIManager::Instance->ShowHome();
+    eng->Tick();
+    ASSERT_TRUE(Active(HOME));
+    ASSERT_TRUE(Pump([&] { return !Active("OverlayCanvas/HomeLoadingOverlay"); }));
+    eng->StepFrames(2);
+    Tap(std::string(HOME) + "/BottomNav/WalletNavButton");
+    ASSERT_TRUE(Active(WALLET));
+    EXPECT_TRUE(Pump([&] { return TextOf(TOTAL) == "₹250.50" && TextOf(UPDATED) == "Updated just now"; }))
+        << TextOf(TOTAL) << " / " << TextOf(UPDATED);
+}
+
 TEST_F(WalletTest, AddMoneyAndWithdrawSayTheyComeNextAndLeaveTheWalletAsItWas) {
     OpenWallet();
     const std::string popup = std::string(WALLET) + "/ComingNextPanel";
