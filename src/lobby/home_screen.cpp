@@ -186,8 +186,15 @@ void HomeScreen::HandleProfile(const std::string& reply) {
     Prefs::SetFloat("userDeposit", deposit);
     Prefs::Save();
 
-    const float balance = coins > 0 ? coins : amount + deposit;
-    if (balanceText) balanceText->text = std::string(engine::RS_PREFIX) + engine::FixedDecimals(balance, 2);
+    // The money the player holds, as the wallet shows it: deposit plus winnings to the paisa.
+    // Coins are play coins and never stand in for money.
+    if (balanceText) {
+        const auto paise = [&](const char* key) {
+            const engine::Json* n = user.Member(key);
+            return n && n->is_number() ? engine::PaiseFromRupees(n->get<double>()).value_or(0) : 0;
+        };
+        balanceText->text = engine::FormatRupees(paise("amount") + paise("depositAmount"));
+    }
 
     if (!activeGameChecked) {
         activeGameChecked = true;

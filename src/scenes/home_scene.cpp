@@ -13,6 +13,7 @@
 #include "scenes/board_art.h"
 #include "scenes/lobby_art.h"
 #include "scenes/scenes.h"
+#include "scenes/wallet_scene.h"
 #include "scenes/widgets.h"
 #include "shell/feel.h"
 #include "shell/ui_manager.h"
@@ -137,7 +138,7 @@ void BuildHomePanel(SceneObject* canvas) {
     chip->gameObject().GetComponent<Image>()->sprite = la::Pill(Color(0, 0, 0, 0.3f));
     Place(&chip->gameObject(), {1, 0.5f}, {-210, 20}, {370, 96});
     Picture(&chip->gameObject(), "Coin", la::Coin(), {0, 0.5f}, {50, 0}, {68, 68});
-    home->balanceText = Label(&chip->gameObject(), "Balance", "Rs. 0.00", 38, art::GOLD, {0, 0.5f}, {220, 0},
+    home->balanceText = Label(&chip->gameObject(), "Balance", "₹0.00", 38, art::GOLD, {0, 0.5f}, {220, 0},
                               {260, 60}, TextAnchor::MiddleLeft, true);
     home->balanceButton = chip;
 
@@ -410,6 +411,7 @@ void BuildHome(Engine& e) {
     BuildSlotPanel(canvas);
     BuildPlayerFindingPanel(canvas);
     BuildConfirmationPanel(canvas);
+    BuildWalletPanels(canvas);
     SceneObject* overlay = BuildLoadingOverlay(e);
     if (UIManager* ui = UIManager::Instance.get()) ui->loadingPanel = overlay;
 }

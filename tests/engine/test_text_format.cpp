@@ -1,5 +1,7 @@
 #include "engine/io/text_format.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +44,51 @@ TEST(Money, FormsOfOneAmount) {
     }
     EXPECT_EQ(std::string(RUPEE_SIGN) + ShortestDecimal(9.5f), "\u20B99.5");
     EXPECT_EQ(std::string(RS_PREFIX) + FixedDecimals(5.5f + 2.0f, 2), "Rs. 7.50");
+}
+
+TEST(TextFormat, RupeesFromPaiseAreGroupedTheIndianWayWithTwoDigitsOfPaise) {
+    struct Case {
+        int64_t paise;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "\u20B90.00"},
+        {5, "\u20B90.05"},
+        {125050, "\u20B91,250.50"},
+        {99999, "\u20B9999.99"},
+        {100000, "\u20B91,000.00"},
+        {10000000, "\u20B91,00,000.00"},
+        {123456789, "\u20B912,34,567.89"},
+        {-2500, "-\u20B925.00"},
+        {INT64_MIN, "-\u20B992,23,37,20,36,85,47,758.08"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatRupees(c.paise), c.text) << c.paise;
+}
+
+TEST(TextFormat, BackendRupeesBecomeThePaisaTheyName) {
+    struct Case {
+        double rupees;
+        std::optional<int64_t> paise;
+    };
+    const Case cases[] = {
+        {250.5, 25050},
+        {1250.55, 125055},
+        {0.1 + 0.2, 30},
+        {19.99, 1999},
+        {0.125, 13},
+        {-0.125, -13},
+        {0.004, 0},
+        {1e9, 100000000000},
+        {1e11, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PaiseFromRupees(c.rupees), c.paise) << c.rupees;
+    // Every whole-paise amount the backend can write comes back exactly.
+    for (int64_t p = 0; p < 2000000; p += 7)
+        ASSERT_EQ(PaiseFromRupees(static_cast<double>(p) / 100.0), p) << p;
 }
 
 class LocalTime : public ::testing::Test {

@@ -25,21 +25,26 @@ RUVI_CASE_PRINTS_NAME(ProfileCase)
 
 const ProfileCase PROFILE_CASES[] = {
     {"CoinsZeroAddsAmountAndDeposit", 200,
-     R"({"_id":"u1","userName":"Asha","coins":0,"amount":5.5,"depositAmount":2})", "Rs. 7.50", "Asha", "Asha",
-     "Profile: {"},
-    {"CoinsAboveZeroWin", 200, R"({"_id":"u1","userName":"Asha","coins":12,"amount":99,"depositAmount":9})",
-     "Rs. 12.00", "Asha", "Asha", "Profile: {"},
-    {"NoUserNameIsPlayer", 200, R"({"_id":"u1","amount":1})", "Rs. 1.00", "Player", "Player", "Profile: {"},
-    {"NullUserNameIsPlayer", 200, R"({"_id":"u1","userName":null,"amount":1})", "Rs. 1.00", "Player",
+     R"({"_id":"u1","userName":"Asha","coins":0,"amount":5.5,"depositAmount":2})", "\u20B97.50", "Asha",
+     "Asha", "Profile: {"},
+    // Coins are play coins: the chip shows money only, as the wallet does.
+    {"CoinsNeverStandInForMoney", 200,
+     R"({"_id":"u1","userName":"Asha","coins":12,"amount":99,"depositAmount":9})", "\u20B9108.00", "Asha",
+     "Asha", "Profile: {"},
+    {"NoUserNameIsPlayer", 200, R"({"_id":"u1","amount":1})", "\u20B91.00", "Player", "Player", "Profile: {"},
+    {"NullUserNameIsPlayer", 200, R"({"_id":"u1","userName":null,"amount":1})", "\u20B91.00", "Player",
      "Player", "Profile: {"},
+    {"ToThePaisaGroupedWithoutRealSums", 200,
+     R"({"_id":"u1","userName":"Asha","amount":1000.1,"depositAmount":250.2})", "\u20B91,250.30", "Asha",
+     "Asha", "Profile: {"},
     {"WrongTypesReadAsAbsent", 200,
-     R"({"_id":7,"userName":"Ravi","amount":"lots","depositAmount":[],"coins":{}})", "Rs. 0.00", "Ravi",
+     R"({"_id":7,"userName":"Ravi","amount":"lots","depositAmount":[],"coins":{}})", "\u20B90.00", "Ravi",
      "Ravi", "Profile: {"},
-    {"BrokenJsonChangesNothing", 200, R"({"userName":"Asha",)", "Rs. 0.00", "Player", nullptr,
+    {"BrokenJsonChangesNothing", 200, R"({"userName":"Asha",)", "\u20B90.00", "Player", nullptr,
      "Profile Parse Error: "},
-    {"ArrayChangesNothing", 200, R"([{"userName":"Asha"}])", "Rs. 0.00", "Player", nullptr,
+    {"ArrayChangesNothing", 200, R"([{"userName":"Asha"}])", "\u20B90.00", "Player", nullptr,
      "Profile Parse Error: "},
-    {"ErrorStatusChangesNothing", 500, R"({"userName":"Asha","coins":99})", "Rs. 0.00", "Player", nullptr,
+    {"ErrorStatusChangesNothing", 500, R"({"userName":"Asha","coins":99})", "\u20B90.00", "Player", nullptr,
      "Fetch Error: "},
 };
 
@@ -199,12 +204,13 @@ TEST_F(HomeProfile, TheGameTileOpensTheSlotListAndAMissingScreenKeepsHome) {
     Script("/api/v1/auth/getSlotes", R"({"slotes":[]})");
     OpenHome(false);
     SettleHome();
-    Tap(std::string(HOME) + "/BottomNav/WalletNavButton");
-    EXPECT_TRUE(Active(HOME)) << "no wallet panel in this scene: the screen stays";
+    Tap(std::string(HOME) + "/BottomNav/AccountNavButton");
+    EXPECT_TRUE(Active(HOME)) << "no account panel in this scene: the screen stays";
     EXPECT_TRUE(Logged("[UIManager] SwitchToPanel failed: Requested panel is NULL!"));
-    EXPECT_EQ(TextOf(std::string(HOME) + "/UpcomingSoonPopup/Card/Text"), "Wallet\nUpcoming Soon!");
+    EXPECT_EQ(TextOf(std::string(HOME) + "/UpcomingSoonPopup/Card/Text"), "Account\nUpcoming Soon!");
     EXPECT_TRUE(Active(std::string(HOME) + "/BottomNav/HomeNavButton/ActiveIndicator"));
-    EXPECT_FALSE(Active(std::string(HOME) + "/BottomNav/WalletNavButton/ActiveIndicator"));
+    EXPECT_FALSE(Active(std::string(HOME) + "/BottomNav/AccountNavButton/ActiveIndicator"));
+    eng->Step(2.1);
     Tap(std::string(HOME) + "/PlayNowButton");
     EXPECT_TRUE(Logged("Selecting slot for game: LudoTimer"));
     EXPECT_TRUE(Active(SLOTS));

@@ -61,6 +61,40 @@ std::string GroupedWhole(double value) {
     return out;
 }
 
+// ---- Money held as paise ----
+
+std::string FormatRupees(int64_t paise) {
+    const bool negative = paise < 0;
+    // The magnitude as unsigned, so that the most negative value has one too.
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(paise) : static_cast<uint64_t>(paise);
+    const std::string rupees = std::to_string(magnitude / 100);
+    const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+    std::string grouped;
+    const size_t n = rupees.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t left = n - i; // digits from here to the end
+        if (i > 0 && (left == 3 || (left > 3 && (left - 3) % 2 == 0))) grouped.push_back(',');
+        grouped.push_back(rupees[i]);
+    }
+    std::string out = negative ? "-" : "";
+    out += RUPEE_SIGN;
+    out += grouped;
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + fraction / 10));
+    out.push_back(static_cast<char>('0' + fraction % 10));
+    return out;
+}
+
+std::optional<int64_t> PaiseFromRupees(double rupees) {
+    constexpr double LIMIT = 1e12; // a thousand crore rupees, in paise
+    if (!std::isfinite(rupees)) return std::nullopt;
+    // The backend writes whole paise, so the product lies a hair from a whole number (1250.55
+    // reads as 125054.99999...); one rounding recovers the paisa that was sent.
+    const double paise = std::round(rupees * 100.0);
+    if (std::fabs(paise) > LIMIT) return std::nullopt;
+    return static_cast<int64_t>(paise);
+}
+
 // ---- Date-times ----
 
 namespace {

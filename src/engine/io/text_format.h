@@ -31,6 +31,17 @@ std::string RoundedWhole(float value);
 // Rounded to a whole number with a comma between groups of three digits: 4470 -> "4,470".
 std::string GroupedWhole(double value);
 
+// ---- Money held as paise (new code keeps amounts as whole paise, never as reals) ----
+
+// The one way the app shows an amount of money: the rupee sign, the rupees grouped the Indian
+// way (thousands, then lakhs and crores by two digits) and always two digits of paise:
+// 125050 -> "₹1,250.50", 10000000 -> "₹1,00,000.00", -2500 -> "-₹25.00".
+std::string FormatRupees(int64_t paise);
+// A rupee amount as the backend sends it (a JSON number) in whole paise, rounded to the nearest
+// paisa, halves away from zero: 250.5 -> 25050, 0.125 -> 13. Not finite or beyond what an
+// account could hold (a thousand crore rupees): nothing.
+std::optional<int64_t> PaiseFromRupees(double rupees);
+
 // ---- Date-times from the backend ----
 
 struct Instant {
