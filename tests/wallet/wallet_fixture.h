@@ -25,6 +25,7 @@
 #include "online/socket_manager.h"
 #include "scenes/scenes.h"
 #include "shell/ui_manager.h"
+#include "store/play_limits.h"
 #include "store/sql_accounts.h"
 #include "store/sqlite_store.h"
 #include "store/wallet.h"
@@ -76,6 +77,8 @@ public:
         scenes::RegisterAll(*eng);
         if (!eng->HasScene("PelmoAuth")) eng->RegisterScene("PelmoAuth", [](engine::Engine&) {});
         wallet = std::make_unique<store::Wallet>(db->Database(), [this] { return now; });
+        // A player confirms being 18 or older before a first deposit.
+        EXPECT_EQ(store::PlayLimits(db->Database()).ConfirmAdult(asha.user.id), store::PlayLimitResult::Done);
     }
     void TearDown() override {
         EngineTest::TearDown();
