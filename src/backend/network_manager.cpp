@@ -44,7 +44,45 @@ engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* met
     }
 }
 
+NetworkManager::SignOutCalls& SignOut() {
+    static NetworkManager::SignOutCalls calls;
+    return calls;
+}
+
+// Each step happens even when the one before failed: the player asked to be signed out.
+engine::Routine LogoutRoutine(engine::Ref<NetworkManager> manager, std::function<void()> done) {
+    engine::Log::Info("[NetworkManager] Logging out...");
+    // First, so that the link neither reconnects nor speaks in the player's name meanwhile.
+    if (SignOut().closeGameLink) SignOut().closeGameLink();
+    if (manager && manager->HasAuthToken()) {
+        std::string refused;
+        co_await SendRequest(manager, "POST", APIDefinitions::LOGOUT, "{}", {},
+                             [&refused](const std::string& error) { refused = error; });
+        if (!refused.empty())
+            engine::Log::Warning("[NetworkManager] The backend did not end the session (" + refused +
+                                 "); forgotten on this device all the same");
+    }
+    if (manager) manager->ForgetPlayer();
+    if (SignOut().showSignIn) SignOut().showSignIn();
+    if (done) done();
+}
+
 } // namespace
+
+void NetworkManager::ConnectSignOut(SignOutCalls calls) {
+    SignOut() = std::move(calls);
+}
+
+void NetworkManager::Logout(std::function<void()> done) {
+    StartRoutine(LogoutRoutine(this, std::move(done)));
+}
+
+void NetworkManager::ForgetPlayer() {
+    authToken.clear();
+    for (const char* key : PLAYER_KEYS)
+        engine::Prefs::DeleteKey(key);
+    engine::Prefs::Save();
+}
 
 void NetworkManager::Awake() {
     if (Instance && Instance.get() != this && !Instance->IsDestroyPending()) {
