@@ -238,13 +238,14 @@ void SqlStore::RevokeHash(Tx& tx, const std::string& hash, const std::string& us
 }
 
 int SqlStore::RevokeTokensOf(Tx& tx, const std::string& userId, int64_t now) {
-    const auto rows =
-        tx.Query("SELECT hash FROM tokens WHERE user_id = $1 AND expires_at > $2", {userId, now});
-    for (const Row& r : rows)
+    // Expired ones too, recorded like the others: one that ended a moment ago may still have a
+    // connection that no game server has closed yet.
+    int live = 0;
+    for (const Row& r : tx.Query("SELECT hash, expires_at FROM tokens WHERE user_id = $1", {userId})) {
         RevokeHash(tx, r.Text(0), userId, now);
-    // Expired ones stop counting as the account's too.
-    tx.Exec("DELETE FROM tokens WHERE user_id = $1", {userId});
-    return static_cast<int>(rows.size());
+        if (r.Int(1) > now) ++live;
+    }
+    return live;
 }
 
 NewUser SqlStore::AddUser(const std::string& name, Minor balance, bool advancedDice) {
@@ -272,9 +273,9 @@ std::optional<User> SqlStore::UserByToken(const std::string& token) {
     const int64_t now = Now();
     const std::string hash = HashToken(token);
     return db_.With([&](Tx& tx) {
-        const auto rows = tx.Query("SELECT u.id, u.name, u.advanced_dice, t.expires_at, t.lifetime FROM "
-                                   "tokens t JOIN users u ON u.id ="
-                                   " t.user_id WHERE t.hash = $1 AND t.expires_at > $2",
+        const auto rows = tx.Query("SELECT u.id, u.name, u.advanced_dice, t.expires_at, t.lifetime"
+                                   " FROM tokens t JOIN users u ON u.id = t.user_id"
+                                   " WHERE t.hash = $1 AND t.expires_at > $2",
                                    {hash, now});
         // Renewed in the second half of its life only, so that most uses write nothing.
         if (!rows.empty() && rows[0].Int(3) - now < rows[0].Int(4) / 2)

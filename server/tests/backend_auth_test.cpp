@@ -99,7 +99,9 @@ TEST_P(BackendAuthTest, TheCodeFromTheLogSignsInOnceAndIsKeptOnlyAsAHash) {
     EXPECT_EQ(Profile(token)["phoneNumber"], normal);
     // The code is in that one line of the log and nowhere else, nor is the token.
     for (const std::string& l : Log()) {
-        if (l.find(code) != std::string::npos) EXPECT_EQ(l, "OTP for " + normal + ": " + code);
+        if (l.find(code) != std::string::npos) {
+            EXPECT_EQ(l, "OTP for " + normal + ": " + code);
+        }
         EXPECT_EQ(l.find(token), std::string::npos) << l;
     }
     // Neither the code nor the token is kept as it is.
@@ -186,9 +188,11 @@ TEST_P(BackendAuthTest, EveryWrongExpiredUsedOrAbsentCodeGetsOneAnswerAndTheLogK
             << c.what;
     }
     // No refusal line holds a code.
-    for (const std::string& l : Log())
-        if (l.find("refused") != std::string::npos)
+    for (const std::string& l : Log()) {
+        if (l.find("refused") != std::string::npos) {
             EXPECT_FALSE(std::regex_search(l, std::regex("[0-9]{6}"))) << l;
+        }
+    }
 }
 
 // A spray of code requests from one address is cut off by that address's own limits, which

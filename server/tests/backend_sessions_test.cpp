@@ -75,7 +75,7 @@ TEST_P(BackendSessions, EveryWaySessionsEndRefusesTheirTokensAndClosesTheirConne
              EXPECT_EQ(Logout(ended.token).status, 401); // once is all a token can
          }},
         {"signed out everywhere: another account goes on",
-         [&](Session& ended, Session& kept) {
+         [&](Session&, Session& kept) {
              Session second = Open("9000000202");
              kept = Open("9000000203");
              const HttpReply r = Logout(second.token, "/api/v1/auth/logout-all");
@@ -83,7 +83,7 @@ TEST_P(BackendSessions, EveryWaySessionsEndRefusesTheirTokensAndClosesTheirConne
              ExpectEnded(second);
          }},
         {"pushed out by ten newer sign-ins",
-         [&](Session& ended, Session& kept) {
+         [&](Session&, Session& kept) {
              for (int i = 0; i < 9; ++i) {
                  Advance(1); // the oldest is the one made first
                  SignIn("9000000204", "", "127.0.2." + std::to_string(i));
@@ -92,7 +92,7 @@ TEST_P(BackendSessions, EveryWaySessionsEndRefusesTheirTokensAndClosesTheirConne
              kept = Open("9000000204"); // the tenth newer one
          }},
         {"expired thirty days after its last use",
-         [&](Session& ended, Session& kept) {
+         [&](Session&, Session& kept) {
              Advance(30 * DAY);
              kept = Open("9000000205");
          }},

@@ -97,8 +97,9 @@ TEST_P(PhoneRewriteStep, RewritesWhatIsUnambiguousMergesNothingAndKeepsTheOldTok
     for (const Stored& s : stored) {
         EXPECT_EQ(phones[s.user], s.after) << s.user;
         // Where the step wrote or kept a number, it agrees with the sign-in's rule.
-        if (std::string(s.user) < "u09")
+        if (std::string(s.user) < "u09") {
             EXPECT_EQ(phone_number::ToE164(s.phone), std::optional<std::string>(s.after)) << s.phone;
+        }
     }
     EXPECT_EQ(phones.count("u14"), 0u);
 
