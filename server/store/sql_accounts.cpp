@@ -207,7 +207,8 @@ namespace {
 // When the sends of `rows` (their times, oldest first) leave the window of `windowSeconds` so
 // that fewer than `cap` are in it; 0 when fewer are in it already.
 int64_t RetryAfter(const std::vector<Row>& rows, int cap, int64_t windowSeconds, int64_t now) {
-    const size_t allowed = static_cast<size_t>(std::max(cap, 0));
+    if (cap <= 0) return windowSeconds; // no codes at all
+    const size_t allowed = static_cast<size_t>(cap);
     if (rows.size() < allowed) return 0;
     // A send at `a` counts while a > now - window: the (n - cap)-th oldest must leave.
     return std::max<int64_t>(rows[rows.size() - allowed].Int(0) + windowSeconds - now, 1);
