@@ -60,10 +60,10 @@ public:
     void SetAuthToken(const std::string& token);
     void ClearAuthToken();
 
-    // Signs the player out: closes the game link, asks the backend to revoke the token (POST
-    // LOGOUT), and whatever its answer (a backend out of reach must not keep anyone signed in
-    // here) forgets the player and shows the sign-in scene; `done` runs last. The routine runs
-    // on this object, so it outlives the screen that asked for it.
+    // Signs the player out: forgets the player on this device, closes the game link, asks the
+    // backend to revoke the token (POST LOGOUT; whatever its answer, since a backend out of reach
+    // must not keep anyone signed in here) and shows the sign-in scene; `done` runs last. The
+    // routine runs on this object, so it outlives the screen that asked for it.
     void Logout(std::function<void()> done = {});
     // Forgets the player on this device: every setting of PLAYER_KEYS, the token among them,
     // deleted and saved at once.

@@ -1,16 +1,15 @@
-// Signing out as the app wires it: from the lobby, with the game link open, against one loopback
-// server that plays the backend and the game server on one port. The backend hears the token's
-// sign-out, the link closes for good, every setting of the player goes and the device's stay,
-// and the player ends on the sign-in scene.
+// Signing out as the app wires it: from the lobby, with the game link open to a loopback game
+// server and the backend played by a loopback HTTP server. The backend hears the token's
+// sign-out, the link closes for good (nothing the lobby does while the backend answers reopens
+// it), every setting of the player goes and the device's stay, and the player ends on the
+// sign-in scene.
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <mutex>
 
 #include "backend/api_definitions.h"
 #include "backend/network_manager.h"
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
+#include "engine/net/http.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "online/socket_manager.h"
@@ -31,79 +30,91 @@ protected:
         Prefs::OpenInMemory();
         SocketManager::ResetShared();
         previous = Settings::Current();
-        server.SetHttpResponder([this](const ruvi_test::WsHttpRequest& r) {
-            std::lock_guard lock(mutex);
-            requests.push_back(r);
-            if (r.target == APIDefinitions::LOGOUT) return ruvi_test::WsHttpReply{200, R"({"success":true})"};
-            if (r.target == APIDefinitions::GET_PROFILE)
-                return ruvi_test::WsHttpReply{
-                    200, R"({"_id":"u-a","userName":"Asha","token":"session-token-5e1f"})"};
-            if (r.target == APIDefinitions::GET_APP_CONFIG)
-                return ruvi_test::WsHttpReply{200, R"({"success":true,"config":{"appName":"Ruvi"}})"};
-            return ruvi_test::WsHttpReply{404, R"({"success":false})"};
+        // The sign-out waits at the gate until the test opens it: the lobby goes on meanwhile.
+        backend.On("POST", APIDefinitions::LOGOUT, [this](const httplib::Request&, httplib::Response& res) {
+            backend.gate.Wait();
+            res.set_content(R"({"success":true,"message":"Signed out"})", "application/json");
         });
-        Settings s = previous;
-        s.backendUrl = server.BaseUrl();
-        Settings::Install(s);
+        backend.Reply("POST", APIDefinitions::GET_PROFILE, 200,
+                      R"({"_id":"u-a","userName":"Asha","token":"session-token-5e1f"})");
+        backend.Reply("GET", APIDefinitions::GET_APP_CONFIG, 200,
+                      R"({"success":true,"config":{"appName":"Ruvi"}})");
+        backend.Reply("GET", ".*", 404, R"({"success":false})");
+        ASSERT_TRUE(backend.Start());
         scenes::RegisterAll(*eng);
     }
     void TearDown() override {
+        backend.gate.Open();
         EngineTest::TearDown();
         SocketManager::ResetShared();
         Settings::Install(previous);
     }
-    // The authorization headers of the requests to `path`.
-    std::vector<std::string> AuthorizationsOf(const std::string& path) {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (const auto& r : requests)
-            if (r.target == path)
-                for (const auto& [name, value] : r.headers)
-                    if (name == "Authorization" || name == "authorization") out.push_back(value);
-        return out;
+    static void UseBackend(const std::string& url) {
+        Settings s = Settings::Current();
+        s.backendUrl = url;
+        Settings::Install(s);
     }
     bool Pump(const std::function<bool()>& done) { return ruvi_test::PumpUntil(*eng, done, 10); }
 
-    std::mutex mutex;
-    std::vector<ruvi_test::WsHttpRequest> requests;
-    ruvi_test::WsTestServer server;
+    ruvi_test::TestHttpServer backend;
+    ruvi_test::WsTestServer game;
     Settings previous;
 };
 
 TEST_F(SignOut, FromTheLobbyTheLinkClosesForGoodThePlayerIsForgottenAndSignInOpens) {
     for (const char* key : NetworkManager::PLAYER_KEYS)
         Prefs::SetString(key, "of the player");
+    Prefs::SetString(NetworkManager::TOKEN_KEY, TOKEN);
     Prefs::SetFloat("UserAmount", 40.5f);
     Prefs::SetInt("IsAdvancedDice", 1);
-    Prefs::SetString(NetworkManager::TOKEN_KEY, TOKEN);
     for (const char* key : DEVICE_KEYS)
         Prefs::SetInt(key, 1);
     Prefs::Save();
-    eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
-    ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
+    // The link takes its address from the backend's: opened against the game server first.
+    UseBackend(game.BaseUrl());
     SocketManager* sm = online::EnsureSocketManager(*eng);
     (void)sm->InitSocket(TOKEN);
     ASSERT_TRUE(Pump([&] { return sm->IsOpen(); }));
-    const int upgrades = server.Upgrades();
+    UseBackend(backend.Url());
+    eng->CreateObject("NetworkManager")->AddComponent<NetworkManager>();
+    ASSERT_TRUE(eng->LoadSceneNow("PelmoHome"));
+    // The home screen's first requests answered: what it does with them is done.
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& r : backend.Seen())
+            if (r.path == APIDefinitions::GET_PROFILE) return Http::ActiveCount(*eng) == 0;
+        return false;
+    }));
+    eng->StepFrames(2);
+    const int upgrades = game.Upgrades();
 
     bool done = false;
     NetworkManager::Instance->Logout([&] { done = true; });
+    // The link closes at once, and its close starts no reconnection in the player's name.
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& r : backend.Seen())
+            if (r.path == APIDefinitions::LOGOUT) return sm->SocketStateName() == "Closed";
+        return false;
+    }));
+    EXPECT_TRUE(Pump([&] { return game.ClosesReceived() == std::vector<int>{CLOSE_NORMAL}; }));
+    EXPECT_FALSE(Logged("Retrying in 3s"));
+    // While the backend answers, the lobby stores what a late profile reply carries and asks
+    // for the player's running match, as the home screen does: nothing reopens the link.
+    Prefs::SetString("PlayerId", "u-a");
+    sm->CheckForActiveGame();
+    ASSERT_TRUE(Pump([&] { return Logged("[SocketManager] Not connecting: no AuthToken is stored"); }));
+    backend.gate.Open();
     ASSERT_TRUE(Pump([&] { return done && eng->ActiveSceneName() == "PelmoAuth"; }));
 
-    EXPECT_EQ(AuthorizationsOf(APIDefinitions::LOGOUT),
-              std::vector<std::string>{std::string("Bearer ") + TOKEN});
+    std::vector<std::string> authorizations;
+    for (const auto& r : backend.Seen())
+        if (r.path == APIDefinitions::LOGOUT) authorizations.push_back(r.Header("Authorization"));
+    EXPECT_EQ(authorizations, std::vector<std::string>{std::string("Bearer ") + TOKEN});
     for (const char* key : NetworkManager::PLAYER_KEYS)
         EXPECT_FALSE(Prefs::HasKey(key)) << key;
     for (const char* key : DEVICE_KEYS)
         EXPECT_EQ(Prefs::GetInt(key), 1) << key;
-    // The link closed, and its close started no reconnection in the player's name.
-    ASSERT_TRUE(Pump([&] { return sm->SocketStateName() == "Closed"; }));
-    EXPECT_EQ(server.ClosesReceived(), std::vector<int>{CLOSE_NORMAL});
-    EXPECT_FALSE(Logged("Retrying in 3s"));
-    // Nothing is left to open it with: the player's token is gone from the link too.
-    EXPECT_TRUE(sm->InitializeSocket().done());
-    EXPECT_TRUE(Logged("[SocketManager] Not connecting: no AuthToken is stored and none was handed over."));
-    EXPECT_EQ(server.Upgrades(), upgrades);
+    EXPECT_EQ(sm->SocketStateName(), "Closed");
+    EXPECT_EQ(game.Upgrades(), upgrades);
     // The sign-in scene shows its phone card, with no silent sign-in to try.
     ASSERT_TRUE(Pump([&] {
         SceneObject* card = eng->Find("PelmoAuth_Canvas/Loginscreenpanel");
