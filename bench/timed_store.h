@@ -72,6 +72,15 @@ public:
     std::optional<server::store::User> UserByToken(const std::string& token) override {
         return Timed(USER_BY_TOKEN, [&] { return inner_.UserByToken(token); });
     }
+    bool RevokeToken(const std::string& token) override {
+        return Timed(USER_BY_TOKEN, [&] { return inner_.RevokeToken(token); });
+    }
+    int RevokeTokensOf(const std::string& userId) override {
+        return Timed(USER_BY_TOKEN, [&] { return inner_.RevokeTokensOf(userId); });
+    }
+    server::store::EndedSessions SessionsEndedSince(int64_t sinceSeconds) override {
+        return Timed(USER_BY_TOKEN, [&] { return inner_.SessionsEndedSince(sinceSeconds); });
+    }
     std::optional<server::store::User> UserById(const std::string& id) override {
         return Timed(USER_BY_ID, [&] { return inner_.UserById(id); });
     }

@@ -4,6 +4,7 @@
 
 #include "backend/context.h"
 #include "backend/router.h"
+#include "phone_number/phone_number.h"
 #include "store/play_limits.h"
 
 #include <filesystem>
@@ -28,8 +29,10 @@ void AddSlotRoutes(Router& router, BackendContext& context);
 inline double Rupees(store::Minor paise) {
     return static_cast<double>(paise) / 100.0;
 }
-// The phone as typed, without spaces, dashes and brackets: an optional '+' and 6 to 15 digits.
-std::optional<std::string> NormalPhone(const std::string& typed);
+// The phone as typed, in E.164 (phone_number::ToE164): what the accounts keep. The operator's
+// default country is the setting "phone" {"defaultCountry"}.
+std::optional<std::string> NormalPhone(const std::string& typed,
+                                       std::string_view defaultCountry = phone_number::DEFAULT_COUNTRY);
 // The text of a ban or suspension, with the words the sign-in screen looks for.
 std::string BanMessage(store::AccountStatus status, const std::string& reason);
 // deposit and withdraw methods, deposits, withdrawals, their history, the identity-proof upload

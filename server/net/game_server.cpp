@@ -20,6 +20,7 @@
 #include <deque>
 #include <future>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -111,6 +112,10 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     int64_t lastBarCheckMs = 0;
     int64_t barredSince = 0;                 // seconds: where the next look at bars starts
     std::map<std::string, int64_t> barsSeen; // user -> time of the bar handled
+    // Store seconds: where the next look for ended sessions starts; the first look only learns
+    // the store's time (no connection of this process is older than that).
+    std::optional<int64_t> sessionsEndedSince;
+    std::map<std::string, int64_t> sessionsSeen; // token hash -> time of the end handled
 
     std::string Maintenance() const { return options.maintenance ? options.maintenance() : std::string(); }
     // The rounds of stopped processes refunded, and their rooms resumed here when no live
@@ -121,6 +126,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     // The room named is journalled and owned by nobody alive: resume it here. True when it runs.
     bool TryResume(const std::string& roomId);
     void CloseBarred();
+    // Closes the connections whose token was revoked or expired since the last look.
+    void CloseEndedSessions();
 
     void Log(const std::string& line) {
         std::lock_guard lock(logMutex);
@@ -178,6 +185,7 @@ public:
 
     std::string socketId;
     game::Player player;
+    std::string tokenHash; // of the bearer token it was opened with: it closes when the token ends
 };
 
 namespace {
@@ -403,8 +411,10 @@ private:
         const std::string auth(req[http::field::authorization]);
         static constexpr std::string_view BEARER = "Bearer ";
         std::optional<store::User> user;
-        if (auth.size() > BEARER.size() && auth.compare(0, BEARER.size(), BEARER) == 0)
+        if (auth.size() > BEARER.size() && auth.compare(0, BEARER.size(), BEARER) == 0) {
             user = server_->store.UserByToken(auth.substr(BEARER.size()));
+            tokenHash = store::HashToken(auth.substr(BEARER.size()));
+        }
         if (!user) {
             server_->Log("[Server] " + peer + ": refused upgrade without a valid token");
             return Answer(JsonError(http::status::unauthorized, req.version(), "unauthorized"), false);
@@ -743,6 +753,32 @@ void GameServer::Impl::CloseBarred() {
     }
 }
 
+void GameServer::Impl::CloseEndedSessions() {
+    // A look overlaps the one before by a margin, for a revocation whose transaction took its
+    // time before committing (or another process's clock a little behind).
+    constexpr int64_t MARGIN_SECONDS = 10;
+    store::EndedSessions ended;
+    try {
+        ended = store.SessionsEndedSince(sessionsEndedSince.value_or(std::numeric_limits<int64_t>::max()));
+    } catch (const std::exception& e) {
+        Log(std::string("[Server] could not look for ended sessions: ") + e.what());
+        return;
+    }
+    std::vector<std::shared_ptr<Connection>> toClose;
+    for (const store::EndedSession& e : ended.ended) {
+        if (!sessionsSeen.emplace(e.tokenHash, e.at).second) continue;
+        std::lock_guard lock(directoryMutex);
+        for (const auto& [id, weak] : sessions)
+            if (auto c = weak.lock(); c && c->tokenHash == e.tokenHash) toClose.push_back(c);
+    }
+    sessionsEndedSince = std::max(sessionsEndedSince.value_or(0), ended.until - MARGIN_SECONDS);
+    std::erase_if(sessionsSeen, [&](const auto& seen) { return seen.second < *sessionsEndedSince; });
+    for (const auto& c : toClose) {
+        Log("[Server] " + c->player.userId + " (" + c->socketId + "): session ended, connection closed");
+        c->Close(websocket::close_code::policy_error);
+    }
+}
+
 void GameServer::Impl::RunLobby(std::function<void(game::Outbox&)> work) {
     asio::dispatch(lobbyStrand, [self = shared_from_this(), work = std::move(work)] {
         game::Outbox out;
@@ -878,7 +914,10 @@ void GameServer::Impl::ArmLobbyTimer() {
         self->RunLobby([self](game::Outbox& out) {
             self->matchmaker.Tick(self->Now(), out);
             if (self->Now() - self->lastBeatMs >= self->options.beatMs) self->Beat();
-            if (self->Now() - self->lastBarCheckMs >= self->options.barCheckMs) self->CloseBarred();
+            if (self->Now() - self->lastBarCheckMs >= self->options.barCheckMs) {
+                self->CloseBarred();
+                self->CloseEndedSessions();
+            }
         });
         self->ArmLobbyTimer();
     });
@@ -1106,6 +1145,7 @@ uint16_t GameServer::Start() {
     // and refund the fees of rounds whose process died before their room started.
     s.barredSince = s.Now() / 1000;
     if (s.options.serveGame) {
+        s.CloseEndedSessions(); // the first look: from the store's now on
         s.RefundOrphanRounds();
         for (const store::JournalEntry& e : s.store.Journalled())
             if (!s.ResumeRoom(e)) s.Log("[Server] room " + e.roomId + " runs on another process");
@@ -1125,6 +1165,7 @@ void GameServer::Tick() {
         self->matchmaker.Tick(self->Now(), out);
         self->Beat();
         self->CloseBarred();
+        self->CloseEndedSessions();
     });
     std::vector<std::string> ids;
     {

@@ -1,11 +1,13 @@
 #include "store/sql_accounts.h"
 
+#include "store/default_name.h"
 #include "store/schema.h"
 #include "store/sql_store.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace server::store {
@@ -84,14 +86,14 @@ bool ReferCodeExists(Tx& tx, const std::string& code) {
     return !code.empty() && !tx.Query("SELECT 1 FROM profiles WHERE refer_code = $1", {code}).empty();
 }
 
-SignIn Finish(Tx& tx, const std::string& userId, bool created, int64_t now) {
+SignIn Finish(Tx& tx, const std::string& userId, bool created, int64_t now, const SessionLimits& sessions) {
     SignIn out;
     out.userId = userId;
     out.created = created;
     const auto rows = tx.Query("SELECT status, status_reason FROM profiles WHERE user_id = $1", {userId});
     out.status = StatusOf(rows.at(0).Text(0));
     out.statusReason = rows.at(0).Text(1);
-    if (out.status == AccountStatus::Active) out.token = SqlStore::IssueToken(tx, userId, now);
+    if (out.status == AccountStatus::Active) out.token = SqlStore::IssueToken(tx, userId, now, sessions);
     return out;
 }
 
@@ -113,8 +115,81 @@ ALTER TABLE profiles ADD COLUMN status_at BIGINT NOT NULL DEFAULT 0;
 CREATE INDEX profiles_by_status_time ON profiles (status_at);
 )";
 
+// A code per phone and requesting address (so that asking from one address never replaces the
+// code another is typing), and the address of every code sent, for the limits. Codes in flight
+// when this step runs are dropped: their players ask again.
+constexpr std::string_view CODES_BY_ADDRESS = R"(
+DROP TABLE otp_codes;
+CREATE TABLE otp_codes (
+    phone TEXT NOT NULL,
+    address TEXT NOT NULL,
+    salt TEXT NOT NULL,
+    code_hash TEXT NOT NULL,
+    expires_at BIGINT NOT NULL,
+    attempts BIGINT NOT NULL DEFAULT 0,
+    used BIGINT NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL,
+    PRIMARY KEY (phone, address));
+CREATE INDEX otp_codes_by_expiry ON otp_codes (expires_at);
+ALTER TABLE otp_sends ADD COLUMN address TEXT NOT NULL DEFAULT '';
+CREATE INDEX otp_sends_by_address ON otp_sends (address, at);
+CREATE INDEX otp_sends_by_time ON otp_sends (at);
+)";
+
+// Every stored number in E.164, by the rule of phone_number::ToE164 for numbers typed for the
+// Indian app (all of them were, before the default country became a setting). A number is
+// rewritten only where that is unambiguous: no account holds its new form already and no other
+// stored number becomes the same; nothing is merged. The rest keep their old form (which no
+// sign-in reaches any more) and stay listed in phone_rewrites with done = 0 for the operator.
+constexpr std::string_view PHONES_IN_E164 = R"(
+CREATE TABLE phone_rewrites (
+    user_id TEXT PRIMARY KEY,
+    phone TEXT NOT NULL,
+    e164 TEXT,
+    done BIGINT NOT NULL DEFAULT 0);
+INSERT INTO phone_rewrites (user_id, phone, e164)
+    SELECT user_id, phone, e164 FROM (
+        SELECT user_id, phone, CASE
+            WHEN substr(phone, 1, 1) = '+' THEN CASE
+                WHEN substr(phone, 2, 2) = '91' AND length(phone) = 13 AND substr(phone, 4, 1) <> '0' THEN phone
+                WHEN substr(phone, 2, 3) = '910' AND length(phone) = 14 AND substr(phone, 5, 1) <> '0'
+                    THEN '+91' || substr(phone, 5)
+                WHEN substr(phone, 2, 2) = '91' THEN NULL
+                WHEN length(phone) BETWEEN 9 AND 16 AND substr(phone, 2, 1) <> '0' THEN phone
+                ELSE NULL END
+            WHEN length(phone) = 10 AND substr(phone, 1, 1) <> '0' THEN '+91' || phone
+            WHEN length(phone) = 11 AND substr(phone, 1, 1) = '0' AND substr(phone, 2, 1) <> '0'
+                THEN '+91' || substr(phone, 2)
+            WHEN length(phone) = 12 AND substr(phone, 1, 2) = '91' AND substr(phone, 3, 1) <> '0'
+                THEN '+' || phone
+            ELSE NULL END AS e164
+        FROM profiles WHERE phone IS NOT NULL) AS forms
+    WHERE e164 IS NULL OR e164 <> phone;
+UPDATE phone_rewrites SET done = 1 WHERE e164 IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM profiles p WHERE p.phone = phone_rewrites.e164)
+    AND NOT EXISTS (SELECT 1 FROM phone_rewrites o
+                    WHERE o.e164 = phone_rewrites.e164 AND o.user_id <> phone_rewrites.user_id);
+UPDATE profiles SET phone = (SELECT r.e164 FROM phone_rewrites r WHERE r.user_id = profiles.user_id)
+    WHERE user_id IN (SELECT user_id FROM phone_rewrites WHERE done = 1);
+)";
+
+// Sessions that end: a token lives `lifetime` seconds from `expires_at`'s last move (0: a token
+// from before this step, given its end when the store next opens, see SqlStore), and every
+// token that stops working is recorded with its time, so that the game servers can close its
+// connections by looking at what ended since their last look.
+constexpr std::string_view SESSIONS = R"(
+ALTER TABLE tokens ADD COLUMN expires_at BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE tokens ADD COLUMN lifetime BIGINT NOT NULL DEFAULT 2592000;
+CREATE INDEX tokens_by_expiry ON tokens (expires_at);
+CREATE TABLE token_revocations (
+    hash TEXT NOT NULL,
+    user_id TEXT NOT NULL,
+    at BIGINT NOT NULL);
+CREATE INDEX token_revocations_by_time ON token_revocations (at);
+)";
+
 std::vector<Migration> AccountMigrations() {
-    return {{10, ACCOUNTS}, {11, STATUS_TIMES}};
+    return {{10, ACCOUNTS}, {11, STATUS_TIMES}, {12, CODES_BY_ADDRESS}, {13, PHONES_IN_E164}, {14, SESSIONS}};
 }
 
 std::string StatusName(AccountStatus status) {
@@ -128,32 +203,60 @@ std::string StatusName(AccountStatus status) {
     }
 }
 
-OtpIssue SqlAccounts::IssueOtp(const std::string& phone, const std::string& code, int64_t now,
-                               const OtpLimits& limits) {
-    return db_.With([&](Tx& tx) {
+namespace {
+
+// When the sends of `rows` (their times, oldest first) leave the window of `windowSeconds` so
+// that fewer than `cap` are in it; 0 when fewer are in it already.
+int64_t RetryAfter(const std::vector<Row>& rows, int cap, int64_t windowSeconds, int64_t now) {
+    if (cap <= 0) return windowSeconds; // no codes at all
+    const size_t allowed = static_cast<size_t>(cap);
+    if (rows.size() < allowed) return 0;
+    // A send at `a` counts while a > now - window: the (n - cap)-th oldest must leave.
+    return std::max<int64_t>(rows[rows.size() - allowed].Int(0) + windowSeconds - now, 1);
+}
+
+} // namespace
+
+OtpIssueResult SqlAccounts::IssueOtp(const std::string& phone, const std::string& address,
+                                     const std::string& code, int64_t now, const OtpLimits& limits) {
+    return db_.With([&](Tx& tx) -> OtpIssueResult {
         tx.Exec("DELETE FROM otp_sends WHERE at < $1", {now - 86400});
-        const auto last = tx.Query("SELECT MAX(at), COUNT(*) FROM otp_sends WHERE phone = $1 AND at > $2",
-                                   {phone, now - 3600});
-        if (!last.empty() && !last[0].Null(0)) {
-            if (now - last[0].Int(0) < limits.minGapSeconds) return OtpIssue::TooSoon;
-            if (last[0].Int(1) >= limits.sendsPerHour) return OtpIssue::TooMany;
+        tx.Exec("DELETE FROM otp_codes WHERE expires_at < $1", {now - 3600});
+        const auto mine =
+            tx.Query("SELECT at FROM otp_sends WHERE phone = $1 AND address = $2 AND at > $3 ORDER BY at",
+                     {phone, address, now - 3600});
+        if (!mine.empty()) {
+            const int64_t wait = mine.back().Int(0) + limits.minGapSeconds - now;
+            if (wait > 0) return {OtpIssue::TooSoon, wait};
         }
+        if (const int64_t wait = RetryAfter(mine, limits.sendsPerHour, 3600, now))
+            return {OtpIssue::TooManyForPhone, wait};
+        const auto fromAddress = tx.Query(
+            "SELECT at FROM otp_sends WHERE address = $1 AND at > $2 ORDER BY at", {address, now - 3600});
+        if (const int64_t wait = RetryAfter(fromAddress, limits.perAddressPerHour, 3600, now))
+            return {OtpIssue::TooManyFromAddress, wait};
+        const auto all = tx.Query("SELECT at FROM otp_sends WHERE at > $1 ORDER BY at", {now - 60});
+        if (const int64_t wait = RetryAfter(all, limits.perMinute, 60, now))
+            return {OtpIssue::TooManyInTotal, wait};
+
         const std::string salt = RandomHex(16);
-        tx.Exec("INSERT INTO otp_sends (phone, at) VALUES ($1, $2)", {phone, now});
-        tx.Exec("INSERT INTO otp_codes (phone, salt, code_hash, expires_at, attempts, used, created_at)"
-                " VALUES ($1, $2, $3, $4, 0, 0, $5) ON CONFLICT (phone) DO UPDATE SET salt = excluded.salt,"
-                " code_hash = excluded.code_hash, expires_at = excluded.expires_at, attempts = 0, used = 0,"
-                " created_at = excluded.created_at",
-                {phone, salt, SaltedHash(salt, phone, code), now + limits.lifetimeSeconds, now});
-        return OtpIssue::Issued;
+        tx.Exec("INSERT INTO otp_sends (phone, address, at) VALUES ($1, $2, $3)", {phone, address, now});
+        tx.Exec(
+            "INSERT INTO otp_codes (phone, address, salt, code_hash, expires_at, attempts, used, created_at)"
+            " VALUES ($1, $2, $3, $4, $5, 0, 0, $6) ON CONFLICT (phone, address) DO UPDATE SET"
+            " salt = excluded.salt, code_hash = excluded.code_hash, expires_at = excluded.expires_at,"
+            " attempts = 0, used = 0, created_at = excluded.created_at",
+            {phone, address, salt, SaltedHash(salt, phone, code), now + limits.lifetimeSeconds, now});
+        return {OtpIssue::Issued, 0};
     });
 }
 
-OtpCheck SqlAccounts::VerifyOtp(const std::string& phone, const std::string& code, int64_t now,
-                                const OtpLimits& limits) {
+OtpCheck SqlAccounts::VerifyOtp(const std::string& phone, const std::string& address, const std::string& code,
+                                int64_t now, const OtpLimits& limits) {
     return db_.With([&](Tx& tx) {
-        const auto rows = tx.Query(
-            "SELECT salt, code_hash, expires_at, attempts, used FROM otp_codes WHERE phone = $1", {phone});
+        const auto rows = tx.Query("SELECT salt, code_hash, expires_at, attempts, used FROM otp_codes"
+                                   " WHERE phone = $1 AND address = $2",
+                                   {phone, address});
         if (rows.empty()) return OtpCheck::NoCode;
         const Row& r = rows[0];
         if (r.Int(4) != 0) return OtpCheck::Used;
@@ -163,10 +266,11 @@ OtpCheck SqlAccounts::VerifyOtp(const std::string& phone, const std::string& cod
         const std::string given = SaltedHash(r.Text(0), phone, code);
         if (given.size() != expected.size() ||
             CRYPTO_memcmp(given.data(), expected.data(), given.size()) != 0) {
-            tx.Exec("UPDATE otp_codes SET attempts = attempts + 1 WHERE phone = $1", {phone});
+            tx.Exec("UPDATE otp_codes SET attempts = attempts + 1 WHERE phone = $1 AND address = $2",
+                    {phone, address});
             return r.Int(3) + 1 >= limits.attemptsPerCode ? OtpCheck::TooManyAttempts : OtpCheck::Wrong;
         }
-        tx.Exec("UPDATE otp_codes SET used = 1 WHERE phone = $1", {phone});
+        tx.Exec("UPDATE otp_codes SET used = 1 WHERE phone = $1 AND address = $2", {phone, address});
         return OtpCheck::Accepted;
     });
 }
@@ -179,28 +283,42 @@ std::optional<AccountStatus> SqlAccounts::StatusOfPhone(const std::string& phone
     });
 }
 
-SignIn SqlAccounts::SignInByPhone(const std::string& phone, const std::string& referCode, int64_t now) {
+SignIn SqlAccounts::SignInByPhone(const std::string& phone, const std::string& referCode, int64_t now,
+                                  const SessionLimits& sessions) {
     return db_.With([&](Tx& tx) {
         const auto rows = tx.Query("SELECT user_id FROM profiles WHERE phone = $1", {phone});
-        if (!rows.empty()) return Finish(tx, rows[0].Text(0), false, now);
-        const std::string tail = phone.size() > 4 ? phone.substr(phone.size() - 4) : phone;
-        const std::string id = MakeUser(tx, "Player" + tail, now);
+        if (!rows.empty()) return Finish(tx, rows[0].Text(0), false, now, sessions);
+        // Strangers see the name: never digits of the number.
+        const std::string id = MakeUser(tx, DefaultPlayerName(), now);
         tx.Exec("UPDATE profiles SET phone = $1 WHERE user_id = $2", {phone, id});
         if (ReferCodeExists(tx, referCode))
             tx.Exec("UPDATE profiles SET referred_by = $1 WHERE user_id = $2", {referCode, id});
-        return Finish(tx, id, true, now);
+        return Finish(tx, id, true, now, sessions);
     });
 }
 
 SignIn SqlAccounts::SignInByGoogle(const std::string& subject, const std::string& email,
-                                   const std::string& name, int64_t now) {
+                                   const std::string& name, int64_t now, const SessionLimits& sessions) {
     return db_.With([&](Tx& tx) {
         const auto rows = tx.Query("SELECT user_id FROM profiles WHERE google_subject = $1", {subject});
-        if (!rows.empty()) return Finish(tx, rows[0].Text(0), false, now);
+        if (!rows.empty()) return Finish(tx, rows[0].Text(0), false, now, sessions);
         const std::string id = MakeUser(tx, name.empty() ? std::string("Player") : name, now);
         tx.Exec("UPDATE profiles SET google_subject = $1, email = $2 WHERE user_id = $3",
                 {subject, email, id});
-        return Finish(tx, id, true, now);
+        return Finish(tx, id, true, now, sessions);
+    });
+}
+
+std::vector<PhoneLeftOver> SqlAccounts::PhonesLeftOver() {
+    return db_.With([&](Tx& tx) {
+        std::vector<PhoneLeftOver> out;
+        for (const Row& r : tx.Query(
+                 "SELECT r.user_id, r.phone, COALESCE(r.e164, ''), COALESCE(h.user_id, (SELECT MIN(o.user_id)"
+                 " FROM phone_rewrites o WHERE o.e164 = r.e164 AND o.user_id <> r.user_id), '')"
+                 " FROM phone_rewrites r JOIN profiles p ON p.user_id = r.user_id AND p.phone = r.phone"
+                 " LEFT JOIN profiles h ON h.phone = r.e164 WHERE r.done = 0 ORDER BY r.user_id"))
+            out.push_back({r.Text(0), r.Text(1), r.Text(2), r.Text(3)});
+        return out;
     });
 }
 
@@ -292,7 +410,7 @@ bool SqlAccounts::SetStatus(const std::string& userId, AccountStatus status, con
         tx.Exec("UPDATE profiles SET status = $1, status_reason = $2, updated_at = $3, status_at = $3"
                 " WHERE user_id = $4",
                 {StatusName(status), reason, now, userId});
-        if (status != AccountStatus::Active) tx.Exec("DELETE FROM tokens WHERE user_id = $1", {userId});
+        if (status != AccountStatus::Active) SqlStore::RevokeTokensOf(tx, userId, now);
         return true;
     });
 }

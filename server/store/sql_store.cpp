@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -140,6 +141,9 @@ std::string PlaceKey(const std::string& room, int place) {
     return "game:" + room + ":prize:" + std::to_string(place);
 }
 
+// How long a token that ended is remembered: long enough for every game server to have looked.
+constexpr int64_t SESSION_MEMORY_SECONDS = 86400;
+
 std::optional<User> OneUser(const std::vector<Row>& rows) {
     if (rows.empty()) return std::nullopt;
     return User{rows[0].Text(0), rows[0].Text(1), rows[0].Int(2) != 0};
@@ -181,7 +185,12 @@ std::string CoinsAccount(const std::string& userId) {
 }
 
 SqlStore::SqlStore(Db& db, std::function<int64_t()> clock) : db_(db), clock_(std::move(clock)) {
-    Migrate(db_, AllMigrations(), Now());
+    const int64_t now = Now();
+    Migrate(db_, AllMigrations(), now);
+    // Tokens from before sessions had an end live one lifetime from the first start that knows
+    // ends (a schema step cannot read the clock), and are renewed on use like any other.
+    db_.Transact(
+        [&](Tx& tx) { tx.Exec("UPDATE tokens SET expires_at = lifetime + $1 WHERE expires_at = 0", {now}); });
 }
 
 int64_t SqlStore::Now() const {
@@ -201,11 +210,43 @@ void SqlStore::OpenAccounts(Tx& tx, const std::string& userId) {
                 {account, userId});
 }
 
-std::string SqlStore::IssueToken(Tx& tx, const std::string& userId, int64_t now) {
+std::string SqlStore::IssueToken(Tx& tx, const std::string& userId, int64_t now,
+                                 const SessionLimits& limits) {
     std::string token = RandomHex(32);
-    tx.Exec("INSERT INTO tokens (hash, user_id, created_at) VALUES ($1, $2, $3)",
-            {HashToken(token), userId, now});
+    const std::string hash = HashToken(token);
+    const int64_t lifetime = std::max<int64_t>(limits.lifetimeSeconds, 1);
+    // The account's tokens that ended over a day ago: every game server has seen them go.
+    tx.Exec("DELETE FROM tokens WHERE user_id = $1 AND expires_at < $2",
+            {userId, now - SESSION_MEMORY_SECONDS});
+    tx.Exec(
+        "INSERT INTO tokens (hash, user_id, created_at, expires_at, lifetime) VALUES ($1, $2, $3, $4, $5)",
+        {hash, userId, now, now + lifetime, lifetime});
+    // The oldest live tokens beyond the account's limit go, the new one never.
+    const auto others =
+        tx.Query("SELECT hash FROM tokens WHERE user_id = $1 AND expires_at > $2 AND hash <> $3"
+                 " ORDER BY created_at DESC, hash",
+                 {userId, now, hash});
+    const size_t keep = static_cast<size_t>(std::max(limits.perAccount, 1) - 1);
+    for (size_t i = keep; i < others.size(); ++i)
+        RevokeHash(tx, others[i].Text(0), userId, now);
     return token;
+}
+
+void SqlStore::RevokeHash(Tx& tx, const std::string& hash, const std::string& userId, int64_t now) {
+    tx.Exec("DELETE FROM token_revocations WHERE at < $1", {now - SESSION_MEMORY_SECONDS});
+    tx.Exec("DELETE FROM tokens WHERE hash = $1", {hash});
+    tx.Exec("INSERT INTO token_revocations (hash, user_id, at) VALUES ($1, $2, $3)", {hash, userId, now});
+}
+
+int SqlStore::RevokeTokensOf(Tx& tx, const std::string& userId, int64_t now) {
+    // Expired ones too, recorded like the others: one that ended a moment ago may still have a
+    // connection that no game server has closed yet.
+    int live = 0;
+    for (const Row& r : tx.Query("SELECT hash, expires_at FROM tokens WHERE user_id = $1", {userId})) {
+        RevokeHash(tx, r.Text(0), userId, now);
+        if (r.Int(1) > now) ++live;
+    }
+    return live;
 }
 
 NewUser SqlStore::AddUser(const std::string& name, Minor balance, bool advancedDice) {
@@ -230,11 +271,51 @@ NewUser SqlStore::AddUser(const std::string& name, Minor balance, bool advancedD
 }
 
 std::optional<User> SqlStore::UserByToken(const std::string& token) {
+    const int64_t now = Now();
+    const std::string hash = HashToken(token);
     return db_.With([&](Tx& tx) {
-        return OneUser(
-            tx.Query("SELECT u.id, u.name, u.advanced_dice FROM tokens t JOIN users u ON u.id = t.user_id"
-                     " WHERE t.hash = $1",
-                     {HashToken(token)}));
+        const auto rows = tx.Query("SELECT u.id, u.name, u.advanced_dice, t.expires_at, t.lifetime"
+                                   " FROM tokens t JOIN users u ON u.id = t.user_id"
+                                   " WHERE t.hash = $1 AND t.expires_at > $2",
+                                   {hash, now});
+        // Renewed in the second half of its life only, so that most uses write nothing.
+        if (!rows.empty() && rows[0].Int(3) - now < rows[0].Int(4) / 2)
+            tx.Exec("UPDATE tokens SET expires_at = $1 WHERE hash = $2", {now + rows[0].Int(4), hash});
+        return OneUser(rows);
+    });
+}
+
+bool SqlStore::RevokeToken(const std::string& token) {
+    const int64_t now = Now();
+    const std::string hash = HashToken(token);
+    return db_.With([&](Tx& tx) {
+        const auto rows =
+            tx.Query("SELECT user_id FROM tokens WHERE hash = $1 AND expires_at > $2", {hash, now});
+        if (rows.empty()) return false;
+        RevokeHash(tx, hash, rows[0].Text(0), now);
+        return true;
+    });
+}
+
+int SqlStore::RevokeTokensOf(const std::string& userId) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) { return RevokeTokensOf(tx, userId, now); });
+}
+
+EndedSessions SqlStore::SessionsEndedSince(int64_t sinceSeconds) {
+    const int64_t now = Now();
+    return db_.With([&](Tx& tx) {
+        EndedSessions out;
+        out.until = now;
+        for (const Row& r :
+             tx.Query("SELECT hash, at FROM token_revocations WHERE at >= $1 ORDER BY at", {sinceSeconds}))
+            out.ended.push_back({r.Text(0), r.Int(1)});
+        for (const Row& r :
+             tx.Query("SELECT hash, expires_at FROM tokens WHERE expires_at >= $1 AND expires_at <= $2"
+                      " ORDER BY expires_at",
+                      {sinceSeconds, now}))
+            out.ended.push_back({r.Text(0), r.Int(1)});
+        return out;
     });
 }
 

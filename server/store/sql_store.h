@@ -19,6 +19,9 @@ public:
 
     NewUser AddUser(const std::string& name, Minor balance, bool advancedDice) override;
     std::optional<User> UserByToken(const std::string& token) override;
+    bool RevokeToken(const std::string& token) override;
+    int RevokeTokensOf(const std::string& userId) override;
+    EndedSessions SessionsEndedSince(int64_t sinceSeconds) override;
     std::optional<User> UserById(const std::string& id) override;
     std::optional<Minor> Balance(const std::string& userId) override;
     std::optional<Balances> BalancesOf(const std::string& userId) override;
@@ -42,15 +45,20 @@ public:
     int SchemaVersion();
 
     // For the other parts of the store, inside their own transactions: a new user's ledger
-    // accounts, a fresh token, a move.
+    // accounts, a fresh token (the account's oldest going beyond its limit), the user's tokens
+    // revoked, a move.
     static void OpenAccounts(Tx& tx, const std::string& userId);
-    static std::string IssueToken(Tx& tx, const std::string& userId, int64_t now);
+    static std::string IssueToken(Tx& tx, const std::string& userId, int64_t now,
+                                  const SessionLimits& limits = {});
+    static int RevokeTokensOf(Tx& tx, const std::string& userId, int64_t now);
     static MoveResult Post(Tx& tx, const LedgerMove& move, int64_t now);
     static std::optional<Balances> BalancesOf(Tx& tx, const std::string& userId);
     // A match's fee, refund or prize inside a transaction (see Apply).
     static TransferResult Apply(Tx& tx, const Transfer& transfer, int64_t now);
 
 private:
+    // The token stops working; the game servers learn it from the revocations.
+    static void RevokeHash(Tx& tx, const std::string& hash, const std::string& userId, int64_t now);
     TransferResult ChargeRoundFeeIn(const Round& round, const std::string& userId, Minor fee, int64_t now);
 
     Db& db_;

@@ -132,6 +132,25 @@ struct Settlement {
 };
 enum class SettleResult { Settled, AlreadySettled };
 
+// How long a sign-in lasts: a token lives `lifetimeSeconds` and moves its end forward by as much
+// when it is used in the second half of its life; an account keeps at most `perAccount` live
+// tokens, the oldest going when a sign-in makes one more.
+struct SessionLimits {
+    int64_t lifetimeSeconds = 30 * 86400;
+    int perAccount = 10;
+};
+
+// A token that stopped working: revoked (signed out, pushed out by newer ones, the account
+// barred) or expired, at `at` (seconds since 1970). Only its hash is known.
+struct EndedSession {
+    std::string tokenHash;
+    int64_t at = 0;
+};
+struct EndedSessions {
+    std::vector<EndedSession> ended;
+    int64_t until = 0; // the store's time of the look: ask from here (less a margin) next time
+};
+
 // A player whose account was suspended or banned, and when (seconds since 1970).
 struct Barred {
     std::string userId;
@@ -144,7 +163,16 @@ public:
     virtual ~Store() = default;
 
     virtual NewUser AddUser(const std::string& name, Minor balance, bool advancedDice) = 0;
+    // The user of a live token (an expired or revoked one is nobody's); a token used in the
+    // second half of its life lives on from now.
     virtual std::optional<User> UserByToken(const std::string& token) = 0;
+    // Signs out: the token stops working at once. False when no live token was given.
+    virtual bool RevokeToken(const std::string& token) = 0;
+    // Signs the user out everywhere; returns the number of tokens revoked.
+    virtual int RevokeTokensOf(const std::string& userId) = 0;
+    // Tokens revoked or expired from `sinceSeconds` (inclusive) up to now, for closing their
+    // open connections; a token may be listed again by a later look that overlaps this one.
+    virtual EndedSessions SessionsEndedSince(int64_t sinceSeconds) = 0;
     virtual std::optional<User> UserById(const std::string& id) = 0;
     // What a table fee can be paid from: deposit plus winnings.
     virtual std::optional<Minor> Balance(const std::string& userId) = 0;

@@ -4,8 +4,7 @@
 // tokens signed by a key pair the test makes, checked for signature, audience, issuer and expiry.
 #include "admin/admin.h"
 #include "backend/google_token.h"
-#include "backend_fixture.h"
-#include "http_client.h"
+#include "sign_in_fixture.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -13,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -79,65 +80,16 @@ private:
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
 };
 
-class BackendAuthTest : public server::testing::BackendFixture {
-protected:
-    void SetUp() override {
-        BackendFixture::SetUp();
-        port = Start();
-    }
-    HttpReply Post(const std::string& path, const Json& body, const std::string& token = "") {
-        return Http(port, {"POST", path, body.dump(), token});
-    }
-    HttpReply SendOtp(const std::string& phone) {
-        return Post("/api/v1/auth/sendOtp", {{"phoneNumber", phone}});
-    }
-    HttpReply Verify(const std::string& phone, const std::string& code, const std::string& referrer = "") {
-        return Post("/api/v1/auth/verifyOtp",
-                    {{"phoneNumber", phone}, {"otpValue", code}, {"refferBy", referrer}});
-    }
-    // The code of the last "OTP for <phone>: <code>" line, as the SMS would have carried it.
-    std::string CodeFromLog(const std::string& phone) {
-        std::string code;
-        const std::regex line("^OTP for " + std::regex_replace(phone, std::regex(R"(\+)"), R"(\+)") +
-                              ": ([0-9]{6})$");
-        for (const std::string& l : Log()) {
-            std::smatch m;
-            if (std::regex_match(l, m, line)) code = m[1];
-        }
-        return code;
-    }
-    // Signs in by phone and returns the token.
-    std::string SignIn(const std::string& phone, const std::string& referrer = "") {
-        EXPECT_EQ(SendOtp(phone).status, 200);
-        const HttpReply r = Verify(phone, CodeFromLog(phone), referrer);
-        EXPECT_EQ(r.status, 200) << r.body;
-        return r.Json().value("token", "");
-    }
-    Json Profile(const std::string& token) {
-        return Post("/api/v1/member/getprofile", Json::object(), token).Json();
-    }
-    void Advance(int seconds) { now += int64_t{seconds} * 1000; }
+class BackendAuthTest : public server::testing::SignInFixture {};
 
-    uint16_t port = 0;
-};
+const std::string WRONG_CODE = R"({"success":false,"message":"Wrong or expired code. Ask for a new one."})";
 
-TEST_F(BackendAuthTest, TheCodeFromTheLogSignsInOnceAndWrongExpiredAndReusedCodesFail) {
+TEST_P(BackendAuthTest, TheCodeFromTheLogSignsInOnceAndIsKeptOnlyAsAHash) {
     const std::string phone = "+91 98765-43210";
     const std::string normal = "+919876543210";
     ASSERT_EQ(SendOtp(phone).Json(), (Json{{"success", true}, {"message", "OTP sent"}}));
     const std::string code = CodeFromLog(normal);
     ASSERT_EQ(code.size(), 6u);
-    // The code is in that one line and nowhere else in the log.
-    int lines = 0;
-    for (const std::string& l : Log())
-        if (l.find(code) != std::string::npos) ++lines;
-    EXPECT_EQ(lines, 1);
-
-    const std::string wrong = code == "000000" ? "000001" : "000000";
-    const HttpReply refused = Verify(phone, wrong);
-    EXPECT_EQ(refused.status, 400);
-    EXPECT_EQ(refused.Json()["message"], "Wrong OTP. Please check the code and try again");
-
     const HttpReply ok = Verify(phone, code);
     ASSERT_EQ(ok.status, 200) << ok.body;
     const Json login = ok.Json();
@@ -145,24 +97,20 @@ TEST_F(BackendAuthTest, TheCodeFromTheLogSignsInOnceAndWrongExpiredAndReusedCode
     const std::string token = login["token"];
     EXPECT_EQ(token.size(), 64u); // 256 random bits in hex
     EXPECT_EQ(Profile(token)["phoneNumber"], normal);
-
-    const HttpReply again = Verify(phone, code);
-    EXPECT_EQ(again.status, 400);
-    EXPECT_EQ(again.Json()["message"], "This OTP has already been used. Please ask for a new one");
-
-    Advance(31);
-    ASSERT_EQ(SendOtp(phone).status, 200);
-    const std::string late = CodeFromLog(normal);
-    Advance(300);
-    EXPECT_EQ(Verify(phone, late).Json()["message"], "This OTP has expired. Please ask for a new one");
-
+    // The code is in that one line of the log and nowhere else, nor is the token.
+    for (const std::string& l : Log()) {
+        if (l.find(code) != std::string::npos) {
+            EXPECT_EQ(l, "OTP for " + normal + ": " + code);
+        }
+        EXPECT_EQ(l.find(token), std::string::npos) << l;
+    }
     // Neither the code nor the token is kept as it is.
-    for (const char* table : {"otp_codes", "tokens"}) {
+    for (const char* table : {"otp_codes", "tokens", "token_revocations"}) {
         const auto rows = store->Database().With(
             [&](server::store::Tx& tx) { return tx.Query(std::string("SELECT * FROM ") + table); });
         for (const auto& row : rows)
             for (size_t i = 0; i < row.cells.size(); ++i) {
-                EXPECT_NE(row.Text(i), late) << table;
+                EXPECT_NE(row.Text(i), code) << table;
                 EXPECT_NE(row.Text(i), token) << table;
             }
     }
@@ -171,36 +119,156 @@ TEST_F(BackendAuthTest, TheCodeFromTheLogSignsInOnceAndWrongExpiredAndReusedCode
     EXPECT_EQ(Profile(SignIn(normal))["_id"], Profile(token)["_id"]);
 }
 
-TEST_F(BackendAuthTest, CodesAreSentNoMoreOftenThanTheLimitsAndTriedAFewTimesEach) {
-    const std::string phone = "9876500001";
-    ASSERT_EQ(SendOtp(phone).status, 200);
-    const HttpReply soon = SendOtp(phone);
-    EXPECT_EQ(soon.status, 429);
-    EXPECT_EQ(soon.Json()["message"], "Please wait 30 seconds before asking for another OTP");
-    for (int i = 1; i < 5; ++i) {
-        Advance(31);
-        EXPECT_EQ(SendOtp(phone).status, 200) << i;
+// However an answer fails, the player (or someone trying numbers) reads the same reply: it
+// tells nothing of whether the number has an account or was sent a code. The log says why.
+TEST_P(BackendAuthTest, EveryWrongExpiredUsedOrAbsentCodeGetsOneAnswerAndTheLogKeepsWhy) {
+    const std::string registered = "9000000100";
+    SignIn(registered);
+    struct Case {
+        const char* what;
+        std::string phone;
+        std::function<HttpReply(const std::string& phone)> answer;
+        std::string logged; // the reason in the server's log
+    };
+    const auto wrongFor = [&](const std::string& phone) {
+        const std::string code = CodeFromLog(phone);
+        return code == "000000" ? std::string("000001") : std::string("000000");
+    };
+    const Case cases[] = {
+        {"a wrong code", "9000000101",
+         [&](const std::string& p) {
+             SendOtp(p);
+             return Verify(p, wrongFor(p));
+         },
+         "refused: wrong"},
+        {"a used code", "9000000102",
+         [&](const std::string& p) {
+             SendOtp(p);
+             EXPECT_EQ(Verify(p, CodeFromLog(p)).status, 200);
+             return Verify(p, CodeFromLog(p));
+         },
+         "refused: already used"},
+        {"an expired code", "9000000103",
+         [&](const std::string& p) {
+             SendOtp(p);
+             Advance(301);
+             return Verify(p, CodeFromLog(p));
+         },
+         "refused: expired"},
+        {"no code asked", "9000000104", [&](const std::string& p) { return Verify(p, "123456"); },
+         "refused: none asked from this address"},
+        {"a number that has an account", registered,
+         [&](const std::string& p) { return Verify(p, "123456"); }, "refused: already used"},
+        {"the code asked from another address", "9000000105",
+         [&](const std::string& p) {
+             SendOtp(p);
+             return Verify(p, CodeFromLog(p), "", "127.0.0.9");
+         },
+         "refused: none asked from this address"},
+        // Five wrong answers still kill the code: the right one is refused after them.
+        {"a code killed by five wrong answers", "9000000106",
+         [&](const std::string& p) {
+             SendOtp(p);
+             for (int i = 0; i < 5; ++i)
+                 EXPECT_EQ(Verify(p, wrongFor(p)).body, WRONG_CODE) << i;
+             return Verify(p, CodeFromLog(p));
+         },
+         "refused: dead after 5 wrong answers"},
+    };
+    for (const Case& c : cases) {
+        const size_t seen = Log().size();
+        const HttpReply r = c.answer(c.phone);
+        EXPECT_EQ(r.status, 400) << c.what;
+        EXPECT_EQ(r.body, WRONG_CODE) << c.what;
+        const auto lines = Log();
+        const std::string masked = phone_number::Masked(*phone_number::ToE164(c.phone));
+        EXPECT_TRUE(std::any_of(
+            lines.begin() + static_cast<long>(seen), lines.end(),
+            [&](const std::string& l) { return l.find(masked + " " + c.logged) != std::string::npos; }))
+            << c.what;
     }
-    Advance(31);
-    EXPECT_EQ(SendOtp(phone).Json()["message"],
-              "Too many OTPs asked for this number. Please try again in an hour");
-    EXPECT_EQ(SendOtp("9876500002").status, 200); // another phone is not held back
-
-    // Five wrong tries end the code: the right one is refused after them.
-    const std::string code = CodeFromLog(phone);
-    const std::string wrong = code == "111111" ? "222222" : "111111";
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Verify(phone, wrong).status, 400) << i;
-    EXPECT_EQ(Verify(phone, wrong).status, 429);
-    const HttpReply late = Verify(phone, code);
-    EXPECT_EQ(late.status, 429);
-    EXPECT_EQ(late.Json()["message"], "Too many wrong tries. Please ask for a new OTP");
-    EXPECT_EQ(Verify("9876500003", "123456").Json()["message"],
-              "No OTP was sent to this number. Please ask for one first");
-    EXPECT_EQ(SendOtp("12ab5678").Json()["message"], "Enter a valid phone number");
+    // No refusal line holds a code.
+    for (const std::string& l : Log()) {
+        if (l.find("refused") != std::string::npos) {
+            EXPECT_FALSE(std::regex_search(l, std::regex("[0-9]{6}"))) << l;
+        }
+    }
 }
 
-TEST_F(BackendAuthTest, AReferralCodeCountsOnTheFirstSignInWhenItNamesAPlayer) {
+// A spray of code requests from one address is cut off by that address's own limits, which
+// nobody else shares: the owner of a sprayed number, elsewhere, still gets a code and signs in.
+TEST_P(BackendAuthTest, ASprayFromOneAddressIsRefusedWhileTheOwnerElsewhereStillGetsACode) {
+    const std::string attacker = "127.0.0.2", owner = "127.0.0.3";
+    const std::string number = "9876500001";
+    const auto refusal = [](const HttpReply& r, const std::string& message, int64_t retryAfter) {
+        EXPECT_EQ(r.status, 429) << r.body;
+        EXPECT_EQ(r.Json()["message"], message);
+        EXPECT_EQ(r.Json()["retryAfter"], retryAfter);
+        EXPECT_EQ(r.Header("Retry-After"), std::to_string(retryAfter));
+    };
+    ASSERT_EQ(SendOtp(number, attacker).status, 200);
+    refusal(SendOtp(number, attacker), "Please wait 30 seconds before asking for another OTP", 30);
+    for (int i = 1; i < 4; ++i) {
+        Advance(31);
+        ASSERT_EQ(SendOtp(number, attacker).status, 200) << i;
+    }
+    // The owner asks in the middle of it, and the attacker's next code does not replace theirs.
+    ASSERT_EQ(SendOtp(number, owner).status, 200);
+    const std::string ownersCode = CodeFromLog(number);
+    Advance(31);
+    ASSERT_EQ(SendOtp(number, attacker).status, 200);
+    Advance(31);
+    refusal(SendOtp(number, attacker), "Too many OTPs asked for this number. Please try again in 58 minutes",
+            3600 - 5 * 31);
+    // Spraying other numbers ends at the address's limit of 10 an hour.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(SendOtp("98765000" + std::to_string(10 + i), attacker).status, 200) << i;
+    refusal(SendOtp("9876500020", attacker),
+            "Too many OTPs asked from your network. Please try again in 58 minutes", 3600 - 5 * 31);
+
+    const HttpReply signedIn = Verify(number, ownersCode, "", owner);
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    EXPECT_EQ(Profile(signedIn.Json()["token"])["phoneNumber"], "+919876500001");
+    // Asked again an hour after the first code, the attacker's address gets codes again.
+    Advance(3600);
+    EXPECT_EQ(SendOtp("9876500020", attacker).status, 200);
+
+    // In total the server sends at most its own limit a minute, whoever asks.
+    WriteSettings(R"({"otp": {"perMinute": 3}})");
+    for (const char* from : {"127.0.0.4", "127.0.0.5"})
+        ASSERT_EQ(SendOtp("9876500030", from).status, 200) << from;
+    refusal(SendOtp("9876500031", "127.0.0.6"),
+            "Too many OTPs are being asked for right now. Please try again in 1 minute", 60);
+    Advance(60);
+    EXPECT_EQ(SendOtp("9876500031", "127.0.0.6").status, 200);
+}
+
+TEST_P(BackendAuthTest, ANumberInAnyOfItsFormsIsOneAccountAndOneBan) {
+    const std::string first = SignIn("9876543210");
+    const Json profile = Profile(first);
+    EXPECT_EQ(profile["phoneNumber"], "+919876543210");
+    for (const char* form : {"09876543210", "+91 98765 43210", "91-98765-43210", "(+91) 98765.43210"}) {
+        Advance(31);
+        EXPECT_EQ(Profile(SignIn(form))["_id"], profile["_id"]) << form;
+    }
+    // A "+" and ten digits is another country's number, so another account.
+    EXPECT_NE(Profile(SignIn("+9876543210"))["_id"], profile["_id"]);
+    EXPECT_EQ(SendOtp("98765 4321").Json()["message"], "Enter a valid phone number");
+
+    // A ban holds for every form of the number.
+    ASSERT_TRUE(accounts->SetStatus(profile["_id"], server::store::AccountStatus::Banned, "", now / 1000));
+    for (const char* form : {"9876543210", "09876543210", "+919876543210"})
+        EXPECT_EQ(SendOtp(form, "127.0.0.7").status, 403) << form;
+
+    // The default country is the operator's.
+    WriteSettings(R"({"phone": {"defaultCountry": "+44"}})");
+    ASSERT_EQ(SendOtp("07911 123456").status, 200);
+    const HttpReply uk = Verify("07911 123456", CodeFromLog("+447911123456"));
+    ASSERT_EQ(uk.status, 200) << uk.body;
+    EXPECT_EQ(Profile(uk.Json()["token"])["phoneNumber"], "+447911123456");
+}
+
+TEST_P(BackendAuthTest, AReferralCodeCountsOnTheFirstSignInWhenItNamesAPlayer) {
     const std::string asha = SignIn("9000000001");
     const std::string code = Profile(asha)["refferCode"];
     ASSERT_EQ(code.size(), 8u);
@@ -212,7 +280,7 @@ TEST_F(BackendAuthTest, AReferralCodeCountsOnTheFirstSignInWhenItNamesAPlayer) {
     EXPECT_NE(Profile(chand)["refferCode"], code);
 }
 
-TEST_F(BackendAuthTest, ABannedOrSuspendedAccountGetsTheBanTextAndNoToken) {
+TEST_P(BackendAuthTest, ABannedOrSuspendedAccountGetsTheBanTextAndNoToken) {
     struct Case {
         server::store::AccountStatus status;
         std::string phone;
@@ -240,7 +308,7 @@ TEST_F(BackendAuthTest, ABannedOrSuspendedAccountGetsTheBanTextAndNoToken) {
     }
 }
 
-TEST_F(BackendAuthTest, TheOperatorBansAndReinstatesAndAddsOnlyRealPicturesAsBanners) {
+TEST_P(BackendAuthTest, TheOperatorBansAndReinstatesAndAddsOnlyRealPicturesAsBanners) {
     std::ostringstream out, err;
     server::admin::AdminCall call{*store, dir, out, err};
     const std::string token = SignIn("9100000003");
@@ -272,7 +340,7 @@ TEST_F(BackendAuthTest, TheOperatorBansAndReinstatesAndAddsOnlyRealPicturesAsBan
     EXPECT_EQ(Http(port, {"GET", "/banners/Diwali-Offer-.png", "", ""}).body, png);
 }
 
-TEST_F(BackendAuthTest, GoogleTokensAreCheckedForSignatureAudienceIssuerAndExpiry) {
+TEST_P(BackendAuthTest, GoogleTokensAreCheckedForSignatureAudienceIssuerAndExpiry) {
     const TestKey google, stranger;
     std::ofstream(dir / "google-keys.json") << Json{{"keys", Json::array({google.Jwk("k1")})}}.dump();
     WriteSettings(R"({"google": {"audience": "ruvi-web-client", "keysFile": "google-keys.json"}})");
@@ -322,5 +390,7 @@ TEST_F(BackendAuthTest, GoogleTokensAreCheckedForSignatureAudienceIssuerAndExpir
     EXPECT_EQ(p["userName"], "Asha");
     EXPECT_EQ(p["mobileLinked"], false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, BackendAuthTest, testing::ValuesIn(StoreDatabases()), StoreDatabaseName);
 
 } // namespace

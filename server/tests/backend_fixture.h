@@ -1,6 +1,7 @@
-// The backend as ruvi-server runs it, in-process: a store in a temporary directory, the
-// operator settings file there, every route area, and the listener (backend and game on one
-// port, or either alone) on 127.0.0.1. The log is captured; the clock is the test's.
+// The backend as ruvi-server runs it, in-process: a store in a temporary directory (SQLite, or
+// another database where a suite overrides OpenStore), the operator settings file there, every
+// route area, and the listener (backend and game on one port, or either alone) on 127.0.0.1.
+// The log is captured; the clock is the test's, the store's included.
 #pragma once
 
 #include "backend/routes.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("ruvi-backend-" + store::RandomHex(6));
         std::filesystem::create_directories(dir / "banners");
-        store = std::make_unique<store::SqliteStore>((dir / "server.sqlite").string());
+        store = OpenStore();
         settings = std::make_unique<backend::SettingsFile>(dir / "backend.json",
                                                            [this](const std::string& l) { Write(l); });
         accounts = std::make_unique<store::SqlAccounts>(store->Database());
@@ -42,6 +43,13 @@ protected:
             return game ? game->WaitingPerSlot() : std::map<std::string, int>{};
         };
         backend::AddBackendRoutes(router, context);
+    }
+    // The store the backend runs on, on the test's clock.
+    virtual std::unique_ptr<store::SqlStore> OpenStore() {
+        return std::make_unique<store::SqliteStore>((dir / "server.sqlite").string(), StoreClock());
+    }
+    std::function<int64_t()> StoreClock() {
+        return [this] { return now.load() / 1000; };
     }
     void TearDown() override {
         game.reset();
@@ -91,7 +99,7 @@ protected:
     }
 
     std::filesystem::path dir;
-    std::unique_ptr<store::SqliteStore> store;
+    std::unique_ptr<store::SqlStore> store;
     std::unique_ptr<store::SqlAccounts> accounts;
     std::unique_ptr<backend::LogSmsSender> sms;
     std::unique_ptr<backend::SettingsFile> settings;

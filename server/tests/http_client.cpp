@@ -18,8 +18,13 @@ struct HttpClient::Connection {
     boost::beast::flat_buffer buffer;
 };
 
-HttpClient::HttpClient(uint16_t port) : connection_(std::make_unique<Connection>()) {
+HttpClient::HttpClient(uint16_t port, const std::string& from) : connection_(std::make_unique<Connection>()) {
     connection_->stream.expires_after(std::chrono::seconds(10));
+    if (!from.empty()) {
+        auto& socket = connection_->stream.socket();
+        socket.open(boost::asio::ip::tcp::v4());
+        socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    }
     connection_->stream.connect(
         boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
 }
@@ -65,8 +70,8 @@ bool HttpClient::ClosedByServer() {
     return ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset;
 }
 
-HttpReply Http(uint16_t port, const HttpCall& call) {
-    HttpClient client(port);
+HttpReply Http(uint16_t port, const HttpCall& call, const std::string& from) {
+    HttpClient client(port, from);
     return client.Send(call);
 }
 

@@ -38,10 +38,11 @@ struct HttpCall {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// One connection that may carry several requests (keep-alive).
+// One connection that may carry several requests (keep-alive), from the address `from` when one
+// is given (any of 127.0.0.0/8 reaches the server on 127.0.0.1: another client address).
 class HttpClient {
 public:
-    explicit HttpClient(uint16_t port);
+    explicit HttpClient(uint16_t port, const std::string& from = "");
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<Connection> connection_;
 };
 
-HttpReply Http(uint16_t port, const HttpCall& call);
+HttpReply Http(uint16_t port, const HttpCall& call, const std::string& from = "");
 
 // One request over TLS that trusts only `caPem` and checks the name 127.0.0.1.
 HttpReply Https(uint16_t port, const std::string& caPem, const HttpCall& call);

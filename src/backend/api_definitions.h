@@ -13,6 +13,9 @@ struct APIDefinitions {
     inline static const std::string SEND_OTP = "/api/v1/auth/sendOtp";
     inline static const std::string VERIFY_OTP = "/api/v1/auth/verifyOtp";
     inline static const std::string GOOGLE_LOGIN = "/api/v1/auth/google/authenticate";
+    // Signing out (POST "{}" with the bearer token): this session, or every session of the account.
+    inline static const std::string LOGOUT = "/api/v1/auth/logout";
+    inline static const std::string LOGOUT_ALL = "/api/v1/auth/logout-all";
 
     // Profile (fetched with POST and "{}")
     inline static const std::string GET_PROFILE = "/api/v1/member/getprofile";

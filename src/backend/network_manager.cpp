@@ -13,9 +13,11 @@ namespace {
 
 // A free routine rather than a member one: it holds the manager weakly, so a manager that goes
 // away while a screen's request is in flight leaves nothing dangling.
+// `bearer`, when given, is sent in place of the manager's token (a sign-out's, already forgotten).
 engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* method, std::string endpoint,
                             std::optional<std::string> jsonBody, NetworkManager::Callback onSuccess,
-                            NetworkManager::Callback onError) {
+                            NetworkManager::Callback onError,
+                            std::optional<std::string> bearer = std::nullopt) {
     // Build the request now that the routine runs: the token is read at this moment.
     engine::HttpRequest request;
     request.method = method;
@@ -25,7 +27,7 @@ engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* met
         request.body = std::move(*jsonBody);
         request.headers.emplace_back("Content-Type", "application/json");
     }
-    const std::string token = manager ? manager->authToken : std::string();
+    const std::string token = bearer ? *bearer : manager ? manager->authToken : std::string();
     if (!token.empty()) {
         request.headers.emplace_back("Authorization", "Bearer " + token);
     } else if (std::string_view(method) != "PUT") {
@@ -44,7 +46,49 @@ engine::Routine SendRequest(engine::Ref<NetworkManager> manager, const char* met
     }
 }
 
+NetworkManager::SignOutCalls& SignOut() {
+    static NetworkManager::SignOutCalls calls;
+    return calls;
+}
+
+// Each step happens even when the one before failed: the player asked to be signed out.
+engine::Routine LogoutRoutine(engine::Ref<NetworkManager> manager, std::function<void()> done) {
+    engine::Log::Info("[NetworkManager] Logging out...");
+    const std::string token = manager && manager->HasAuthToken() ? manager->authToken : std::string();
+    // Forgotten first, so that nothing reconnects or asks in the player's name meanwhile...
+    if (manager) manager->ForgetPlayer();
+    if (SignOut().closeGameLink) SignOut().closeGameLink();
+    if (!token.empty()) {
+        std::string refused;
+        co_await SendRequest(
+            manager, "POST", APIDefinitions::LOGOUT, "{}", {},
+            [&refused](const std::string& error) { refused = error; }, token);
+        if (!refused.empty())
+            engine::Log::Warning("[NetworkManager] The backend did not end the session (" + refused +
+                                 "); forgotten on this device all the same");
+    }
+    // ... and again, for what a screen still open stored while the backend answered.
+    if (manager) manager->ForgetPlayer();
+    if (SignOut().showSignIn) SignOut().showSignIn();
+    if (done) done();
+}
+
 } // namespace
+
+void NetworkManager::ConnectSignOut(SignOutCalls calls) {
+    SignOut() = std::move(calls);
+}
+
+void NetworkManager::Logout(std::function<void()> done) {
+    StartRoutine(LogoutRoutine(this, std::move(done)));
+}
+
+void NetworkManager::ForgetPlayer() {
+    authToken.clear();
+    for (const char* key : PLAYER_KEYS)
+        engine::Prefs::DeleteKey(key);
+    engine::Prefs::Save();
+}
 
 void NetworkManager::Awake() {
     if (Instance && Instance.get() != this && !Instance->IsDestroyPending()) {

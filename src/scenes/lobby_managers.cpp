@@ -1,5 +1,7 @@
 // The long-lived managers of the layers above the shell, made by the scene bootstrap in
-// whichever scene opens first, and the place where the lobby's navigator is linked in.
+// whichever scene opens first, and the place where the lobby's navigator and what signing out
+// closes are linked in.
+#include "backend/network_manager.h"
 #include "match_screen/sound_manager.h"
 #include "online/socket_manager.h"
 #include "shell/lobby_scenes.h"
@@ -31,10 +33,28 @@ void ConnectLobbyNavigator() {
     });
 }
 
+// Signing out closes the game link for good (nothing reconnects in the player's name: the link
+// keeps no token, no room and no table to rejoin) and ends on the sign-in scene.
+void ConnectSignOut() {
+    NetworkManager::ConnectSignOut({
+        [] {
+            SocketManager* sm = SocketManager::Instance();
+            if (!sm) return;
+            sm->isQuitting = true; // as CloseSocket, for a link still connecting too
+            sm->CloseConnection();
+            sm->token.clear();
+            sm->roomId.clear();
+            SocketManager::ActiveRejoinSlotId.clear();
+        },
+        [] { Ruvi::UI::NavigatorLoadLoginScene(); },
+    });
+}
+
 } // namespace
 
 void InstallLobbyManagers() {
     ConnectLobbyNavigator();
+    ConnectSignOut();
     Ruvi::UI::AddLongLivedManager(
         SocketManager::OBJECT_NAME, [] { return SocketManager::Instance() != nullptr; },
         [] {

@@ -1,5 +1,7 @@
 #include "signin/login_input.h"
 
+#include "phone_number/phone_number.h"
+
 #include <algorithm>
 
 namespace Ruvi::UI {
@@ -25,9 +27,8 @@ std::string TrimText(std::string_view text) {
     return std::string(text.substr(from, to - from));
 }
 
-bool IsValidPhone(std::string_view trimmed) {
-    if (!trimmed.empty() && trimmed.front() == '+') trimmed.remove_prefix(1);
-    return trimmed.size() >= PHONE_MIN_DIGITS && trimmed.size() <= PHONE_MAX_DIGITS && AllDigits(trimmed);
+std::optional<std::string> PhoneToSend(std::string_view trimmed) {
+    return phone_number::ToE164(trimmed);
 }
 
 bool IsValidOtp(std::string_view trimmed) {

@@ -245,11 +245,14 @@ void LoginScreen::OnSendOtpClicked() {
         UpdateStatus("Enter phone number");
         return;
     }
-    if (!IsValidPhone(phone)) {
+    const auto e164 = PhoneToSend(phone);
+    if (!e164) {
         UpdateStatus("Enter a valid phone number");
         return;
     }
-    SendOtp(phone);
+    // The player sees the number as it is sent and kept.
+    if (phoneInput) phoneInput->SetText(*e164);
+    SendOtp(*e164);
 }
 
 void LoginScreen::OnResendOtpClicked() {
@@ -305,7 +308,8 @@ void LoginScreen::OnVerifyOtpClicked() {
         UpdateStatus("Enter a valid OTP");
         return;
     }
-    if (!IsValidPhone(phone)) {
+    const auto e164 = PhoneToSend(phone);
+    if (!e164) {
         UpdateStatus("Enter a valid phone number");
         return;
     }
@@ -317,7 +321,7 @@ void LoginScreen::OnVerifyOtpClicked() {
         return;
     }
     engine::OrderedJson body;
-    body["phoneNumber"] = phone;
+    body["phoneNumber"] = *e164;
     body["otpValue"] = otp;
     body["refferBy"] = referral;
     StartRoutine(NetworkManager::Instance->PostRequest(

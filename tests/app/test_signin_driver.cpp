@@ -58,7 +58,7 @@ TEST(SignInDriver, SplashThenPhoneAndPasswordThenHome) {
     bool verified = false;
     for (const auto& r : server.Seen())
         if (r.path == "/api/v1/auth/verifyOtp")
-            verified = r.body == R"({"phoneNumber":"9876543210","otpValue":"123456","refferBy":""})";
+            verified = r.body == R"({"phoneNumber":"+919876543210","otpValue":"123456","refferBy":""})";
     EXPECT_TRUE(verified);
 }
 

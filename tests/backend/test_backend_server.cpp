@@ -1,6 +1,8 @@
 // The app's own REST client against the real backend of ruvi-server on 127.0.0.1: a player signs
 // in by OTP (the code read from the server's log line), and reads the profile and the slots;
-// each reply maps onto the app's records without one member of the wrong type.
+// each reply maps onto the app's records without one member of the wrong type. Signing out ends
+// the session at the backend, closes the game link and forgets the player on the device, also
+// when the backend is out of reach.
 #include "backend/backend_records.h"
 #include "backend/network_manager.h"
 
@@ -13,6 +15,7 @@
 #include "backend/routes.h"
 #include "engine/io/prefs.h"
 #include "engine/io/settings.h"
+#include "engine/net/websocket.h"
 #include "engine_fixture.h"
 #include "http_test_server.h"
 #include "net/game_server.h"
@@ -55,11 +58,11 @@ public:
     RealBackend(const RealBackend&) = delete;
     RealBackend& operator=(const RealBackend&) = delete;
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-    // The last code the development SMS sender wrote for `phone`.
+    // The last code the development SMS sender wrote for `phone` (in E.164, as it keeps it).
     std::string Code(const std::string& phone) {
         std::lock_guard lock(mutex);
         std::string code;
-        const std::regex line("^OTP for " + phone + ": ([0-9]{6})$");
+        const std::regex line("^OTP for \\" + phone + ": ([0-9]{6})$");
         for (const std::string& l : lines) {
             std::smatch m;
             if (std::regex_match(l, m, line)) code = m[1];
@@ -75,6 +78,13 @@ public:
     sb::Router router;
     std::unique_ptr<server::net::GameServer> game;
     uint16_t port = 0;
+
+    bool Logged(const std::string& part) {
+        std::lock_guard lock(mutex);
+        for (const std::string& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
 
 private:
     void Write(const std::string& line) {
@@ -109,10 +119,61 @@ protected:
         screen = eng->CreateObject("Screen")->AddComponent<ProfileScreen>();
     }
     void TearDown() override {
+        NetworkManager::ConnectSignOut({});
         Settings::Install(previous);
         EngineTest::TearDown();
         backend.reset();
     }
+    // Signs in by OTP through the app's client and keeps the token as the sign-in screen does.
+    std::string SignIn(const std::string& phone) {
+        Post(APIDefinitions::SEND_OTP, R"({"phoneNumber":")" + phone + R"("})");
+        const std::string code = backend->Code("+91" + phone);
+        const auto login = Map<LoginResponse>(
+            Post(APIDefinitions::VERIFY_OTP,
+                 R"({"phoneNumber":")" + phone + R"(","otpValue":")" + code + R"(","refferBy":""})"));
+        NetworkManager::Instance->SetAuthToken(login.token);
+        return login.token;
+    }
+    // A game link opened with the token, as SocketManager opens it; its events are delivered
+    // when `Pump` runs.
+    std::unique_ptr<WebSocket> GameLink(const std::string& token, int* closeCode) {
+        WebSocketOptions o;
+        o.bearerToken = token;
+        auto link = std::make_unique<WebSocket>(
+            "ws://127.0.0.1:" + std::to_string(backend->port) + "/ludo-velmor-game", o);
+        link->OnClose = [closeCode](int code, const std::string&) { *closeCode = code; };
+        link->Connect();
+        return link;
+    }
+    bool Pump(const std::vector<WebSocket*>& links, const std::function<bool()>& done) {
+        return ruvi_test::PumpUntil(*eng, [&] {
+            for (WebSocket* l : links)
+                l->DispatchMessageQueue();
+            return done();
+        });
+    }
+    // The player's stored settings of every kind, and the device's own beside them.
+    static void StorePlayerAndDeviceSettings() {
+        for (const char* key : NetworkManager::PLAYER_KEYS)
+            if (std::string(key) != NetworkManager::TOKEN_KEY) Prefs::SetString(key, "kept");
+        Prefs::SetFloat("UserAmount", 120.5f);
+        Prefs::SetInt("IsAdvancedDice", 1);
+        for (const char* key : DEVICE_KEYS)
+            Prefs::SetInt(key, 1);
+        Prefs::Save();
+    }
+    static std::vector<std::string> PlayerSettingsLeft() {
+        std::vector<std::string> left;
+        for (const char* key : NetworkManager::PLAYER_KEYS)
+            if (Prefs::HasKey(key)) left.push_back(key);
+        return left;
+    }
+    static bool DeviceSettingsKept() {
+        for (const char* key : DEVICE_KEYS)
+            if (Prefs::GetInt(key) != 1) return false;
+        return true;
+    }
+    static constexpr const char* DEVICE_KEYS[] = {"sound", "vibration", "avatar", "TimerEndTime"};
     // The reply body of one POST through the app's client; fails the test on an error.
     std::string Post(const std::string& endpoint, const std::string& body) {
         const size_t before = screen->Calls();
@@ -146,7 +207,7 @@ TEST_F(BackendServerTest, APlayerSignsInByOtpAndReadsTheProfileAndTheSlots) {
     ASSERT_TRUE(nm);
     EXPECT_EQ(Post(APIDefinitions::SEND_OTP, R"({"phoneNumber":"9876543210"})"),
               R"({"success":true,"message":"OTP sent"})");
-    const std::string code = backend->Code("9876543210");
+    const std::string code = backend->Code("+919876543210");
     ASSERT_EQ(code.size(), 6u);
 
     const auto login =
@@ -156,7 +217,7 @@ TEST_F(BackendServerTest, APlayerSignsInByOtpAndReadsTheProfileAndTheSlots) {
     nm->SetAuthToken(login.token);
 
     const auto user = Map<User>(Post(APIDefinitions::GET_PROFILE, "{}"));
-    EXPECT_EQ(user.phoneNumber, "9876543210");
+    EXPECT_EQ(user.phoneNumber, "+919876543210"); // as the backend keeps every number
     EXPECT_EQ(user.userName, "Player3210");
     EXPECT_EQ(user._id.size(), 17u);
     EXPECT_EQ(user.amount, 0.0f);
@@ -181,7 +242,74 @@ TEST_F(BackendServerTest, APlayerSignsInByOtpAndReadsTheProfileAndTheSlots) {
                  R"({"phoneNumber":"9876543210","otpValue":"000000","refferBy":""})");
     ASSERT_TRUE(ruvi_test::PumpUntil(*eng, [&] { return screen->Calls() > before; }));
     ASSERT_EQ(screen->errors.size(), 1u);
-    EXPECT_NE(screen->errors[0].find(R"(: {"success":false,"message":"This OTP has already been used)"),
+    EXPECT_NE(screen->errors[0].find(
+                  R"(: {"success":false,"message":"Wrong or expired code. Ask for a new one."})"),
               std::string::npos)
         << screen->errors[0];
+}
+
+TEST_F(BackendServerTest, LogoutEndsTheSessionClosesTheGameLinkAndForgetsThePlayerBeforeSignIn) {
+    NetworkManager* nm = NetworkManager::Instance;
+    const std::string token = SignIn("9876500011");
+    ASSERT_EQ(token.size(), 64u);
+    StorePlayerAndDeviceSettings();
+    // The app's own link, and one the same session opened on another device.
+    int linkClosed = 0, elsewhereClosed = 0;
+    auto link = GameLink(token, &linkClosed);
+    auto elsewhere = GameLink(token, &elsewhereClosed);
+    ASSERT_TRUE(Pump({link.get(), elsewhere.get()}, [&] {
+        return link->State() == WebSocketState::Open && elsewhere->State() == WebSocketState::Open;
+    }));
+
+    std::vector<std::string> steps;
+    std::vector<std::string> leftAtSignIn;
+    bool deviceKeptAtSignIn = false;
+    NetworkManager::ConnectSignOut({
+        [&] {
+            steps.push_back("close the game link");
+            link->Close();
+        },
+        [&] {
+            steps.push_back("show sign-in");
+            leftAtSignIn = PlayerSettingsLeft();
+            deviceKeptAtSignIn = DeviceSettingsKept();
+        },
+    });
+    bool done = false;
+    // The screen that asks goes away at once: the sign-out is the manager's, not the screen's.
+    screen->gameObject().engine().Destroy(&screen->gameObject());
+    nm->Logout([&] { done = true; });
+    ASSERT_TRUE(Pump({link.get(), elsewhere.get()}, [&] { return done; }));
+
+    EXPECT_EQ(steps, (std::vector<std::string>{"close the game link", "show sign-in"}));
+    EXPECT_TRUE(leftAtSignIn.empty()) << leftAtSignIn.size() << " left, the first " << leftAtSignIn[0];
+    EXPECT_TRUE(deviceKeptAtSignIn);
+    EXPECT_FALSE(nm->HasAuthToken());
+    EXPECT_TRUE(Logged("[NetworkManager] Logging out..."));
+    // The backend ended the session: the token opens nothing any more.
+    EXPECT_FALSE(backend->store.UserByToken(token));
+    EXPECT_TRUE(backend->Logged(" signed out"));
+    ASSERT_TRUE(Pump({link.get()}, [&] { return link->State() == WebSocketState::Closed; }));
+    // The other device's link is closed by the game server at its next look.
+    backend->game->Tick();
+    ASSERT_TRUE(Pump({elsewhere.get()}, [&] { return elsewhere->State() == WebSocketState::Closed; }));
+    EXPECT_EQ(elsewhereClosed, CLOSE_POLICY);
+}
+
+TEST_F(BackendServerTest, LogoutWithTheBackendOutOfReachStillForgetsThePlayer) {
+    NetworkManager* nm = NetworkManager::Instance;
+    const std::string token = SignIn("9876500012");
+    StorePlayerAndDeviceSettings();
+    bool shown = false, done = false;
+    NetworkManager::ConnectSignOut({{}, [&] { shown = true; }});
+    backend->game.reset(); // nothing listens there any more
+    nm->Logout([&] { done = true; });
+    ASSERT_TRUE(ruvi_test::PumpUntil(
+        *eng, [&] { return done; }, 15));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(PlayerSettingsLeft().empty());
+    EXPECT_TRUE(DeviceSettingsKept());
+    EXPECT_FALSE(nm->HasAuthToken());
+    EXPECT_TRUE(Logged("[NetworkManager] The backend did not end the session ("));
+    EXPECT_TRUE(backend->store.UserByToken(token)) << "the backend never heard of it";
 }

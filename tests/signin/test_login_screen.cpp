@@ -166,13 +166,15 @@ TEST_F(SignIn, PhoneAndPasswordSignInStoresTheTokenAndGoesHome) {
     server.Reply("POST", APIDefinitions::SEND_OTP, 200, R"({"message":"OTP sent"})");
     server.Reply("POST", APIDefinitions::VERIFY_OTP, 200, R"({"message":"ok","token":"fresh-token-91ab"})");
     Open();
-    SendOtpTo("  98765 43210 ");
-    EXPECT_EQ(Status(), "Enter a valid phone number") << "a space inside the number is not a digit";
+    SendOtpTo("  98765 4321 ");
+    EXPECT_EQ(Status(), "Enter a valid phone number") << "nine digits are no mobile number";
     EXPECT_EQ(Requests(APIDefinitions::SEND_OTP), 0u);
 
     Screen().phoneInput->SetText("");
-    SendOtpTo("  9876543210 ");
-    EXPECT_EQ(LastBody(APIDefinitions::SEND_OTP), R"({"phoneNumber":"9876543210"})");
+    SendOtpTo("  098765 43210 ");
+    // Sent and shown as the backend keeps it.
+    EXPECT_EQ(LastBody(APIDefinitions::SEND_OTP), R"({"phoneNumber":"+919876543210"})");
+    EXPECT_EQ(Screen().phoneInput->text(), "+919876543210");
     EXPECT_TRUE(Shown(CANVAS + "Otpverifypanel"));
     EXPECT_EQ(Status(), "Enter the OTP sent to your phone.");
     EXPECT_EQ(Screen().otpInput->text(), "") << "no pre-filled password unless deployed with one";
@@ -183,7 +185,7 @@ TEST_F(SignIn, PhoneAndPasswordSignInStoresTheTokenAndGoesHome) {
     ASSERT_TRUE(Tap(OTP + "VerifyOtpButton"));
     Run(0.1);
     EXPECT_EQ(LastBody(APIDefinitions::VERIFY_OTP),
-              R"({"phoneNumber":"9876543210","otpValue":"123456","refferBy":"FRIEND7"})");
+              R"({"phoneNumber":"+919876543210","otpValue":"123456","refferBy":"FRIEND7"})");
     EXPECT_EQ(Status(), "OTP Verify Success");
     EXPECT_EQ(Prefs::GetString(NetworkManager::TOKEN_KEY), "fresh-token-91ab");
     EXPECT_FALSE(Logged("fresh-token-91ab")) << "the token never reaches the log";
@@ -223,8 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InputCase{"NoPhone", "   ", "", "Enter phone number"},
                       InputCase{"ShortPhone", "98765", "", "Enter a valid phone number"},
                       InputCase{"LettersInPhone", "98765abc10", "", "Enter a valid phone number"},
-                      InputCase{"LongPhone", "+98765432101234", "", "Enter a valid phone number"},
+                      InputCase{"LongPhone", "+9876543210123456", "", "Enter a valid phone number"},
+                      InputCase{"ElevenDigitsWithoutTrunk", "98765432101", "", "Enter a valid phone number"},
+                      InputCase{"IndiaWithNineDigits", "+91 98765 4321", "", "Enter a valid phone number"},
                       InputCase{"NoOtp", "9876543210", "  ", "Enter OTP"},
+                      InputCase{"PhoneChangedBeforeVerify", "98765", "123456", "Enter a valid phone number"},
                       InputCase{"ShortOtp", "9876543210", "123", "Enter a valid OTP"},
                       InputCase{"LettersInOtp", "9876543210", "12a456", "Enter a valid OTP"}),
     CaseName());
