@@ -218,7 +218,10 @@ TEST_F(BackendServerTest, APlayerSignsInByOtpAndReadsTheProfileAndTheSlots) {
 
     const auto user = Map<User>(Post(APIDefinitions::GET_PROFILE, "{}"));
     EXPECT_EQ(user.phoneNumber, "+919876543210"); // as the backend keeps every number
-    EXPECT_EQ(user.userName, "Player3210");
+    // "Player" and four random digits, never the number's own.
+    EXPECT_TRUE(user.userName.size() == 10 && user.userName.rfind("Player", 0) == 0 &&
+                user.userName.find_first_not_of("0123456789", 6) == std::string::npos)
+        << user.userName;
     EXPECT_EQ(user._id.size(), 17u);
     EXPECT_EQ(user.amount, 0.0f);
     EXPECT_EQ(user.refferCode.size(), 8u);
