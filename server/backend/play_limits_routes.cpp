@@ -2,6 +2,7 @@
 // limits, confirming the age and excluding oneself. The deposit route asks PlayBarResponse for
 // the words of a refusal.
 #include "backend/routes.h"
+#include "backend/wallet_routes.h"
 #include "store/play_limits.h"
 #include "store/sql_store.h"
 
@@ -20,11 +21,6 @@ using store::PlayLimitResult;
 
 // The highest limit a player may set: one crore rupees, the most one deposit may be.
 constexpr Minor MAX_LIMIT = 10'000'000'00;
-
-Json RupeesJson(Minor paise) {
-    if (paise % 100 == 0) return paise / 100;
-    return static_cast<double>(paise) / 100.0;
-}
 
 Json OptionalRupees(const std::optional<Minor>& paise) {
     return paise ? RupeesJson(*paise) : Json();

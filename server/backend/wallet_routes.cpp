@@ -23,12 +23,6 @@ using store::WalletResult;
 // The most one deposit or withdrawal may be for: one crore rupees.
 constexpr Minor MAX_AMOUNT = 10'000'000'00;
 
-// Rupees on the wire: a whole number when there are no paise, else the two decimals.
-Json RupeesJson(Minor paise) {
-    if (paise % 100 == 0) return paise / 100;
-    return static_cast<double>(paise) / 100.0;
-}
-
 // "₹5,000" the way the app writes its own limits.
 std::string RupeesText(Minor paise) {
     std::string digits = std::to_string(paise / 100);
@@ -501,6 +495,11 @@ Response UploadIdentityProof(Wallet& wallet, BackendContext& context, const Call
 }
 
 } // namespace
+
+Json RupeesJson(Minor paise) {
+    if (paise % 100 == 0) return paise / 100;
+    return static_cast<double>(paise) / 100.0;
+}
 
 Json WalletProfileMembers(BackendContext& context, const std::string& userId) {
     auto* sql = dynamic_cast<store::SqlStore*>(context.store);

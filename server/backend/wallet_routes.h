@@ -5,6 +5,7 @@
 
 #include "backend/context.h"
 #include "backend/router.h"
+#include "store/store.h"
 
 #include <cstddef>
 #include <string>
@@ -17,6 +18,9 @@ void AddWalletRoutes(Router& router, BackendContext& context);
 // object: "kycStatus" ("not_submitted", "pending", "approved" or "rejected"), "isKyc", and
 // "withdrawalStatus" {"canWithdraw", "warning"}. Empty when the store is not a SQL store.
 Json WalletProfileMembers(BackendContext& context, const std::string& userId);
+
+// Rupees on the wire: a whole number when there are no paise, else the two decimals.
+Json RupeesJson(store::Minor paise);
 
 // The largest picture a player may send (identity proof or payment screenshot).
 inline constexpr size_t MAX_PROOF_BYTES = 5 * 1024 * 1024;

@@ -12,6 +12,7 @@
 #include "match/game_manager.h"
 #include "scenes/board_art.h"
 #include "scenes/lobby_art.h"
+#include "scenes/lobby_widgets.h"
 #include "scenes/scenes.h"
 #include "scenes/wallet_scene.h"
 #include "scenes/widgets.h"
@@ -23,47 +24,12 @@ namespace scenes {
 using namespace engine;
 namespace la = lobby_art;
 using Ruvi::UI::UIManager;
+using namespace lobby_widgets;
 
 namespace {
 
 const Color WHITE = Color::White();
 const Color SOFT{1, 1, 1, 0.72f};
-
-RectTransform* Place(SceneObject* o, Vec2 anchor, Vec2 pos, Vec2 size) {
-    o->rectTransform()->SetAnchor(anchor, pos, size);
-    return o->rectTransform();
-}
-
-Text* Label(SceneObject* parent, const std::string& name, const std::string& text, float size, Color color,
-            Vec2 anchor, Vec2 pos, Vec2 box, TextAnchor align = TextAnchor::MiddleLeft, bool bold = false) {
-    Text* t = MakeText(parent, name, text, size, color, align, bold);
-    Place(&t->gameObject(), anchor, pos, box);
-    // Names, fees and counts come from the backend: a long one shrinks instead of wrapping.
-    t->wrap = false;
-    t->bestFit = true;
-    t->minFontSize = size * 0.55f;
-    return t;
-}
-
-Image* Picture(SceneObject* parent, const std::string& name, SpritePtr sprite, Vec2 anchor, Vec2 pos,
-               Vec2 size, Color color = WHITE) {
-    Image* img = MakeImage(parent, name, std::move(sprite), color);
-    img->raycastTarget = false;
-    Place(&img->gameObject(), anchor, pos, size);
-    return img;
-}
-
-// A button whose face is tinted by its image colour, so that a row can turn it red or orange.
-Button* FaceButton(SceneObject* parent, const std::string& name, const std::string& label, Color face,
-                   Color labelColor, Vec2 anchor, Vec2 pos, Vec2 size, float fontSize = 46) {
-    Button* b = MakeButton(parent, name, label, WHITE, labelColor);
-    auto* img = b->gameObject().GetComponent<Image>();
-    img->sprite = RoundedBox(WHITE, 0.32f);
-    img->color = face;
-    b->gameObject().Find("Text")->GetComponent<Text>()->fontSize = fontSize;
-    Place(&b->gameObject(), anchor, pos, size);
-    return b;
-}
 
 SceneObject* Panel(SceneObject* canvas, const std::string& name, bool active) {
     SceneObject* p = MakeRectObject(canvas, name);

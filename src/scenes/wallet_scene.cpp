@@ -6,6 +6,7 @@
 #include "lobby/drag_scroll.h"
 #include "scenes/board_art.h"
 #include "scenes/lobby_art.h"
+#include "scenes/lobby_widgets.h"
 #include "scenes/widgets.h"
 #include "wallet/transaction_history_item.h"
 #include "wallet/transaction_history_screen.h"
@@ -15,44 +16,20 @@ namespace scenes {
 
 using namespace engine;
 namespace la = lobby_art;
+using lobby_widgets::Label;
+using lobby_widgets::Picture;
+using lobby_widgets::Place;
 
 namespace {
 
 const Color WHITE = Color::White();
 const Color SOFT{1, 1, 1, 0.72f};
 
-void Place(SceneObject* o, Vec2 anchor, Vec2 pos, Vec2 size) {
-    o->rectTransform()->SetAnchor(anchor, pos, size);
-}
-
-Text* Label(SceneObject* parent, const std::string& name, const std::string& text, float size, Color color,
-            Vec2 anchor, Vec2 pos, Vec2 box, TextAnchor align = TextAnchor::MiddleLeft, bool bold = false) {
-    Text* t = MakeText(parent, name, text, size, color, align, bold);
-    Place(&t->gameObject(), anchor, pos, box);
-    t->wrap = false;
-    t->bestFit = true;
-    t->minFontSize = size * 0.55f;
-    return t;
-}
-
-Image* Picture(SceneObject* parent, const std::string& name, SpritePtr sprite, Vec2 anchor, Vec2 pos,
-               Vec2 size, Color color = WHITE) {
-    Image* img = MakeImage(parent, name, std::move(sprite), color);
-    img->raycastTarget = false;
-    Place(&img->gameObject(), anchor, pos, size);
-    return img;
-}
-
+// The wallet's buttons: the lobby's tinted face with a bold label.
 Button* FaceButton(SceneObject* parent, const std::string& name, const std::string& label, Color face,
                    Color labelColor, Vec2 anchor, Vec2 pos, Vec2 size, float fontSize = 44) {
-    Button* b = MakeButton(parent, name, label, WHITE, labelColor);
-    auto* img = b->gameObject().GetComponent<Image>();
-    img->sprite = RoundedBox(WHITE, 0.32f);
-    img->color = face;
-    Text* t = b->gameObject().Find("Text")->GetComponent<Text>();
-    t->fontSize = fontSize;
-    t->bold = true;
-    Place(&b->gameObject(), anchor, pos, size);
+    Button* b = lobby_widgets::FaceButton(parent, name, label, face, labelColor, anchor, pos, size, fontSize);
+    b->gameObject().Find("Text")->GetComponent<Text>()->bold = true;
     return b;
 }
 
